@@ -33,6 +33,11 @@ class Console {
   void raw_line_end();
   void raw_text(std::string_view text);
 
+  // A point where the screen is complete (Run control calls it once per
+  // event line): the display draws a frame when one is due, at most about 30
+  // a second; the stream writes out its buffer on the same pace.
+  void tick();
+
   // Bring the outside up to date now: the display's frame is drawn, the
   // stream's buffer is written out. Used before waiting for a key.
   void flush();
