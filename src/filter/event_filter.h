@@ -3,16 +3,23 @@
 // progress display for every line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "filter/ghost_flags.h"
 #include "filter/line_output.h"
+#include "filter/node_number.h"
 
 namespace tarnwick {
 
 class EventFilter {
  public:
+  // The longest event line; the held line's buffer is made this large once.
+  static constexpr std::size_t kMaxLineLength = 32766;
+
   EventFilter();  // all Ghost flags 0, held line empty, line_count 0
 
   // One event line, in file order. Shows the progress on the console, writes
@@ -23,10 +30,15 @@ class EventFilter {
   // -1 while a Ghost Task session runs on the node, else 0; 0 outside 0..64.
   int ghost_flag(int node) const;
   std::string_view held_line() const;
-};
 
-// The node number of an event line, -9 to 99; FatalError{13} when the text in
-// its parentheses cannot be read.
-int node_number(std::string_view line);
+ private:
+  void show_progress(std::string_view line, Console& console) const;
+  void hold(std::string_view line, int node);
+
+  GhostFlags flags_;
+  std::string held_line_;
+  int held_node_ = 0;  // node_number of the held line
+  std::int32_t line_count_ = 0;
+};
 
 }  // namespace tarnwick

@@ -1,0 +1,114 @@
+#include "filter/event_filter.h"
+
+#include <new>
+
+#include "filter/event_keyword.h"
+#include "run/fatal_error.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Blanks the line row of the progress display before each line is shown.
+constexpr std::string_view kBlankRow =
+    "                                                                         ";
+static_assert(kBlankRow.size() == 73);
+
+constexpr int kCountRow = 3;
+constexpr int kCountColumn = 70;
+constexpr int kLineRow = 4;
+constexpr int kLineColumn = 2;
+
+}  // namespace
+
+EventFilter::EventFilter() {
+  try {
+    held_line_.reserve(kMaxLineLength);
+  } catch (const std::bad_alloc&) {
+    fatal_error(err::kOutOfMemory);
+  }
+}
+
+void EventFilter::process_line(std::string_view line, Console& console,
+                               LineOutput& out) {
+  // The count wraps around like the 32-bit counter it is, without overflow.
+  line_count_ = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(line_count_) + 1U);
+
+  show_progress(line, console);
+
+  // Every line's node number is read, whatever it holds; a number that
+  // cannot be read ends the run here, before anything of the line is kept.
+  const int node = node_number(line);
+
+  switch (find_event_keyword(line)) {
+    case EventKeyword::kBaudCall:
+      // A new call: the line before it goes out with it, and whatever ran
+      // on that line's node is over.
+      out.write_line(held_line_);
+      out.write_line(line);
+      flags_.clear(held_node_);
+      break;
+    case EventKeyword::kGhostTask:
+      flags_.set(held_node_);
+      break;
+    case EventKeyword::kDownload:
+    case EventKeyword::kUpload:
+    case EventKeyword::kLoaded:
+    case EventKeyword::kChatRequest:
+    case EventKeyword::kDeleted:
+    case EventKeyword::kEntered:
+    case EventKeyword::kRead:
+    case EventKeyword::kSystemStartup:
+    case EventKeyword::kSystemShutdown:
+    case EventKeyword::kExternalEvent:
+    case EventKeyword::kNoInput:
+    case EventKeyword::kCallTimeLimit:
+    case EventKeyword::kInvalidLogon:
+    case EventKeyword::kLossOfCarrier:
+      if (!flags_.is_set(node)) {
+        out.write_line(line);
+      }
+      break;
+    case EventKeyword::kLoggedOffAt:
+      if (flags_.is_set(node)) {
+        flags_.clear(node);
+      } else {
+        out.write_line(line);
+      }
+      break;
+    case EventKeyword::kNone:
+      break;
+  }
+
+  hold(line, node);
+}
+
+void EventFilter::show_progress(std::string_view line,
+                                Console& console) const {
+  console.locate(kCountRow, kCountColumn);
+  console.print_count(line_count_);
+  console.locate(kLineRow, kLineColumn);
+  console.print_line(kBlankRow);
+  console.locate(kLineRow, kLineColumn);
+  console.print_line(line);
+}
+
+// The buffer was made for the longest event line, so the copy normally
+// reuses it; only a longer line makes it grow.
+void EventFilter::hold(std::string_view line, int node) {
+  try {
+    held_line_.assign(line);
+  } catch (const std::bad_alloc&) {
+    fatal_error(err::kOutOfStringSpace);
+  }
+  held_node_ = node;
+}
+
+std::int32_t EventFilter::line_count() const { return line_count_; }
+
+int EventFilter::ghost_flag(int node) const { return flags_.value(node); }
+
+std::string_view EventFilter::held_line() const { return held_line_; }
+
+}  // namespace tarnwick

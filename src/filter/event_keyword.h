@@ -1,0 +1,45 @@
+// The event keywords of a dayfile line: 17 texts in a fixed order. When a
+// line holds several, the first of them in this order decides what the line
+// is, wherever the others stand in the line.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tarnwick {
+
+enum class EventKeyword {
+  kNone,  // the line holds none of the keywords
+  kBaudCall,
+  kGhostTask,
+  kDownload,
+  kUpload,
+  kLoaded,
+  kChatRequest,
+  kDeleted,
+  kEntered,
+  kRead,
+  kSystemStartup,
+  kSystemShutdown,
+  kExternalEvent,
+  kNoInput,
+  kCallTimeLimit,
+  kInvalidLogon,
+  kLossOfCarrier,
+  kLoggedOffAt,
+};
+
+// The keyword texts, in their order; entry i is EventKeyword(i + 1). Each is
+// matched byte for byte, case-sensitively, anywhere in a line.
+inline constexpr std::array<std::string_view, 17> kEventKeywordTexts = {
+    "BAUD CALL",      "Ghost Task",      "Download",       "Upload",
+    "Loaded",         "Chat Request",    "Deleted",        "Entered",
+    "Read ",          "System Startup",  "System Shutdown", "External Event",
+    "No Input",       "Call Time Limit", "Invalid Logon",  "Loss of Carrier",
+    "Logged off at",
+};
+
+// The first keyword, in table order, that occurs anywhere in line.
+EventKeyword find_event_keyword(std::string_view line);
+
+}  // namespace tarnwick
