@@ -1,0 +1,307 @@
+// End to end: the built program in a temporary folder, standard output to a
+// file, checked byte for byte together with the dayfiles and the exit code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/run_program.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::Outcome;
+using testing::read_file;
+using testing::run_tarnwick;
+using testing::TempFolder;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+const std::string kCrLf = "\r\n";
+const std::string kTitle = "Tarnwick 1.0 - Ghost Task filter for TBBS 2.2m dayfiles";
+const std::string kBlanks73(73, ' ');
+
+// What the stream shows up to and with the title.
+std::string title_stream() { return kCrLf + kCrLf + kTitle + kCrLf; }
+
+std::string count_text(long n) { return " " + std::to_string(n) + " "; }
+
+// The progress display of one event line in the stream.
+std::string progress(long n, const std::string& line) {
+  return count_text(n) + kCrLf + kBlanks73 + kCrLf + line + kCrLf;
+}
+
+std::string closing_stream() {
+  return kBlanks73 + kCrLf + "Closing files and purging buffers..." + kCrLf;
+}
+
+std::string done_stream() { return "Done..." + std::string(30, ' ') + kCrLf; }
+
+std::string report(const std::string& text, const std::string& step) {
+  return kCrLf + text + " in line 0 of module TARNWICK at address 1E2B:" + step + kCrLf;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  Outcome run(const std::vector<std::string>& args, const testing::RunOptions& options = {}) {
+    return run_tarnwick(dir.path(), args, options);
+  }
+  void put(const std::string& name, const std::string& bytes) { write_file(dir / name, bytes); }
+  std::string get(const std::string& name) { return read_file(dir / name); }
+  bool has(const std::string& name) { return fs::exists(fs::symlink_status(dir / name)); }
+
+  TempFolder dir;
+};
+
+TEST_F(ProgramTest, SampleDayfileGivesTheExpectedOutput) {
+  const std::string sample = read_file(fs::path(testing::examples_path()) / "DAYFILE.LST");
+  ASSERT_FALSE(sample.empty());
+  put("DAYFILE.LST", sample);
+  Outcome r = run({"DAYFILE.LST", "DAYFILE.OUT"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(get("DAYFILE.OUT"), read_file(fs::path(testing::examples_path()) / "DAYFILE.OUT"));
+  EXPECT_EQ(get("DAYFILE.LST"), sample);
+  EXPECT_TRUE(r.out.ends_with(closing_stream() + done_stream()));
+}
+
+TEST_F(ProgramTest, StreamShowsEveryLineAndWritesTheKeptOnes) {
+  // A line without a keyword, a BAUD CALL, a Ghost Task on node 2, a dropped
+  // download of node 2, a kept download of node 1; last line unterminated.
+  put("DAYFILE.LST",
+      "(2) 10:00 Ring\r\n(2) 10:00 2400 BAUD CALL\r\n(2) 10:01 Ghost Task\r\n"
+      "(2) 10:02 Download X.ZIP\r\n(1) 10:03 Download Y.ZIP");
+  Outcome r = run({"dayfile.lst", "clean.lst"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, title_stream() + progress(1, "(2) 10:00 Ring") +
+                       progress(2, "(2) 10:00 2400 BAUD CALL") +
+                       progress(3, "(2) 10:01 Ghost Task") +
+                       progress(4, "(2) 10:02 Download X.ZIP") +
+                       progress(5, "(1) 10:03 Download Y.ZIP") + closing_stream() +
+                       done_stream());
+  EXPECT_EQ(get("CLEAN.LST"),
+            "(2) 10:00 Ring\r\n(2) 10:00 2400 BAUD CALL\r\n(1) 10:03 Download Y.ZIP\r\n");
+}
+
+TEST_F(ProgramTest, EmptyInputGivesAnEmptyOutput) {
+  put("DAYFILE.LST", "");
+  put("DAYFILE.OUT", "old content\r\n");
+  Outcome r = run({"DAYFILE.LST"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, title_stream() + closing_stream() + done_stream());
+  ASSERT_TRUE(has("DAYFILE.OUT"));
+  EXPECT_EQ(get("DAYFILE.OUT"), "");
+}
+
+TEST_F(ProgramTest, HostNamesMatchWithoutRegardToCaseAndNewFilesAreUpperCase) {
+  put("dayfile.lst", "(1) Download A\r\n");
+  Outcome r = run({"DAYFILE.LST", "new.lst"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(has("NEW.LST"));
+  EXPECT_FALSE(has("new.lst"));
+  EXPECT_EQ(get("NEW.LST"), "(1) Download A\r\n");
+}
+
+TEST_F(ProgramTest, MissingInput) {
+  const std::string rest = "No dayfile processed." + kCrLf + "Exiting with errorlevel code 2" + kCrLf;
+  const std::string error = "ERROR! : Could not find TBBS dayfile specified as :";
+  struct {
+    std::string name;
+    std::string between;  // a line end when the name does not fit the row
+  } cases[] = {
+      {"NOSUCH.LST", ""},
+      {std::string(29 - 4, 'A') + ".LST", ""},             // 29: still fits
+      {"SUB\\" + std::string(26 - 4, 'B') + ".LST", kCrLf},  // 30: next row
+      {"SUBDIR", ""},  // a directory is no dayfile
+  };
+  fs::create_directory(dir / "SUBDIR");
+  for (const auto& c : cases) {
+    Outcome r = run({c.name});
+    EXPECT_EQ(r.exit_code, 2) << c.name;
+    EXPECT_EQ(r.out, title_stream() + kCrLf + error + c.between + c.name + kCrLf + rest) << c.name;
+    EXPECT_FALSE(has("DAYFILE.OUT"));
+  }
+}
+
+TEST_F(ProgramTest, UsageScreenTouchesNoFile) {
+  put("DAYFILE.LST", "(1) Download A\r\n");
+  put("DAYFILE.OUT", "old\r\n");
+  const std::string usage =
+      "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events\r\n"
+      "found in the DAYFILE.LST file.\r\n"
+      "\r\n"
+      "To use 'Tarnwick', specify the infile name and the outfile name.\r\n"
+      "The infile name is the dayfile to be processed. The outfile name\r\n"
+      "is the processed output dayfile. The order of specified names is \r\n"
+      "important.If no output file is specified, the default DAYFILE.OUT\r\n"
+      "is used.\r\n"
+      "\r\n"
+      "Example use:\r\n"
+      "TARNWICK DAYFILE.LST [TARNWICK.LST]\r\n"
+      "\r\n"
+      "DAYFILE.LST is the input dayfile. TARNWICK.LST is the optional output\r\n"
+      "processed dayfile name.\r\n"
+      "\r\n"
+      "(Misc: If no input file is found, DOS error exit level is 2\r\n"
+      "If no file is specified for input, DOS error exit level is 1)\r\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/?"}, {"-?"}, {"DAYFILE.LST", "X.OUT", "?"}, {"   "}}) {
+    Outcome r = run(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, usage);
+  }
+  EXPECT_EQ(get("DAYFILE.OUT"), "old\r\n");
+  EXPECT_FALSE(has("X.OUT"));
+}
+
+TEST_F(ProgramTest, OneNameKeepsTheDefaultOutput) {
+  put("IN.LST", "(1) Upload A\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"IN.LST"}, {"IN.LST "}, {"IN.LST", " ", " "}}) {
+    fs::remove(dir / "DAYFILE.OUT");
+    Outcome r = run(args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(get("DAYFILE.OUT"), "(1) Upload A\r\n");
+  }
+}
+
+// Fatal errors before any line: report after the title, exit code 255,
+// nothing made, the input untouched.
+TEST_F(ProgramTest, FatalErrorsBeforeTheFirstLine) {
+  const std::string input = "(1) Download A\r\n";
+  put("DAY.LST", input);
+  fs::create_directory(dir / "SUB");
+  put("SUB/ANY.TXT", "x");
+  fs::create_hard_link(dir / "DAY.LST", dir / "HARD.LST");
+  fs::create_symlink("DAY.LST", dir / "SOFT.LST");
+  put("RO.LST", "keep\r\n");
+  fs::permissions(dir / "RO.LST", fs::perms::owner_read | fs::perms::group_read);
+  const std::string cwd_form = [&] {
+    std::string s = "C:";
+    for (char c : dir.path().string()) s += c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+    return s;
+  }();
+  struct {
+    std::vector<std::string> args;
+    std::string text;
+    std::string step;
+  } cases[] = {
+      {{"DAY.LST", "day.lst"}, "File already open", "0060"},
+      {{"DAY.LST", cwd_form + "\\DAY.LST"}, "File already open", "0060"},
+      {{"DAY.LST", "c:DAY.LST"}, "File already open", "0060"},
+      {{"DAY.LST", "HARD.LST"}, "File already open", "0060"},
+      {{"DAY.LST", "SOFT.LST"}, "File already open", "0060"},
+      {{"DAY.LST", "RO.LST"}, "Path/File access error", "0060"},
+      {{"DAY.LST", "SUB"}, "Path/File access error", "0060"},
+      {{"DAY.LST", "NODIR\\OUT.LST"}, "Path not found", "0060"},
+      {{"DAY.LST", "OUT*.LST"}, "Bad file name", "0060"},
+      {{"DAY.LST", "A+B.LST"}, "Bad file name", "0060"},
+      {{"D:DAY.LST"}, "Device unavailable", "0040"},
+      {{"DAY.L\tST"}, "Bad file name", "0040"},
+      {{"..\\..\\..\\..\\..\\..\\..\\..\\..\\X"}, "Bad file name", "0040"},
+      {{"D*.LST"}, "Bad file name", "0050"},
+      {{"SUB\\"}, "File not found", "0050"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    const std::string what = c.args.back();
+    EXPECT_EQ(r.exit_code, 255) << what;
+    EXPECT_EQ(r.out, title_stream() + report(c.text, c.step)) << what;
+    EXPECT_EQ(get("DAY.LST"), input) << what;
+    EXPECT_FALSE(has("DAYFILE.OUT")) << what;
+  }
+  EXPECT_EQ(get("RO.LST"), "keep\r\n");
+  EXPECT_FALSE(has("OUT.LST"));
+}
+
+TEST_F(ProgramTest, TooManyFilesAtCreate) {
+  put("DAY.LST", "(1) Download A\r\n");
+  testing::RunOptions options;
+  options.open_files = 4;  // standard streams and the input
+  Outcome r = run({"DAY.LST", "OUT.LST"}, options);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + report("Too many files", "0060"));
+  EXPECT_FALSE(has("OUT.LST"));
+}
+
+TEST_F(ProgramTest, UnreadableNodeNumberEndsTheRunAfterItsProgress) {
+  put("DAY.LST", "(1) Download A\r\n(.%) Download B\r\n(1) Download C\r\n");
+  Outcome r = run({"DAY.LST", "OUT.LST"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + progress(1, "(1) Download A") +
+                       progress(2, "(.%) Download B") + report("Type mismatch", "0090"));
+  EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
+}
+
+TEST_F(ProgramTest, OverlongLineIsIllegalFunctionCall) {
+  const std::string ok_line = "(1) Download " + std::string(32766 - 13, 'x');
+  put("DAY.LST", ok_line + "\r\n" + "(1) Upload " + std::string(32766, 'y') + "\r\n");
+  Outcome r = run({"DAY.LST", "OUT.LST"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_TRUE(r.out.ends_with(report("Illegal function call", "0080")));
+  EXPECT_EQ(get("OUT.LST"), ok_line + "\r\n");
+}
+
+TEST_F(ProgramTest, DiskFullWhileWriting) {
+  std::string input;
+  for (int i = 0; i < 500; ++i) input += "(1) Download FILE" + std::to_string(i) + ".ZIP\r\n";
+  put("DAY.LST", input);
+  Outcome r = run({"DAY.LST", "/dev/full"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_TRUE(r.out.ends_with(report("Disk full", "0090"))) << r.out.substr(r.out.size() - 200);
+  EXPECT_EQ(r.out.find("Closing files"), std::string::npos);
+}
+
+TEST_F(ProgramTest, DiskFullAtTheLastBlock) {
+  put("DAY.LST", "(1) Download A\r\n");
+  Outcome r = run({"DAY.LST", "/dev/full"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + progress(1, "(1) Download A") + closing_stream() +
+                       report("Disk full", "00B0"));
+}
+
+TEST_F(ProgramTest, FailureWhileClosingAfterAReportIsReportedToo) {
+  put("DAY.LST", "(1) Download A\r\n(.%) x\r\n");
+  Outcome r = run({"DAY.LST", "/dev/full"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_TRUE(r.out.ends_with(report("Type mismatch", "0090") + report("Disk full", "0090")))
+      << r.out;
+}
+
+TEST_F(ProgramTest, DeviceOutputIsNeitherCutNorSynced) {
+  put("DAY.LST", "(1) Download A\r\n");
+  Outcome r = run({"DAY.LST", "/dev/null"});
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(ProgramTest, InterruptKeysAndAClosedStdoutChangeNothing) {
+  std::string input;
+  for (int i = 0; i < 200000; ++i) input += "(3) 12:00 Download F" + std::to_string(i) + "\r\n";
+  put("DAY.LST", input);
+  // Standard output is a pipe whose reader is gone, and SIGINT and SIGQUIT
+  // arrive while the run goes on.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  testing::RunOptions options;
+  options.stdout_path = "/dev/fd/" + std::to_string(fds[1]);
+  options.while_running = [](pid_t pid) {
+    for (int i = 0; i < 20; ++i) {
+      kill(pid, SIGINT);
+      kill(pid, SIGQUIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  Outcome r = run({"DAY.LST", "OUT.LST"}, options);
+  close(fds[1]);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(get("OUT.LST"), input);
+}
+
+}  // namespace
+}  // namespace tarnwick

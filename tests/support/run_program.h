@@ -1,0 +1,119 @@
+// Runs the built tarnwick in a folder of its own, standard output to a file,
+// standard input from /dev/null, and gives back what a batch file would see.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tarnwick::testing {
+
+inline std::string program_path() {
+  const char* bin = std::getenv("TARNWICK_BIN");
+  return bin ? bin : "tarnwick";
+}
+
+inline std::string examples_path() {
+  const char* dir = std::getenv("TARNWICK_EXAMPLES");
+  return dir ? dir : "examples";
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A fresh temporary folder, removed again at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "tarnwick-XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Outcome {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string out;  // everything on standard output
+};
+
+struct RunOptions {
+  std::string stdout_path;               // default: a file in the folder
+  rlim_t open_files = 0;                 // 0: unchanged
+  std::function<void(pid_t)> while_running;  // called in the parent after start
+};
+
+inline Outcome run_tarnwick(const std::filesystem::path& folder,
+                            const std::vector<std::string>& args,
+                            const RunOptions& options = {}) {
+  const std::string out_path =
+      options.stdout_path.empty() ? (folder / ".stdout").string() : options.stdout_path;
+  std::vector<std::string> argv_strings = {program_path()};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    close(in);
+    close(out);
+    setenv("TERM", "dumb", 1);
+    if (options.open_files) {
+      struct rlimit limit = {options.open_files, options.open_files};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (options.while_running) options.while_running(pid);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome outcome;
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  if (options.stdout_path.empty()) {
+    outcome.out = read_file(out_path);
+    std::filesystem::remove(out_path);
+  }
+  return outcome;
+}
+
+}  // namespace tarnwick::testing
