@@ -6,20 +6,43 @@
 // display mode it updates its Screen and, when a Display is attached, gives it
 // the chance to draw (the Display paces itself). In stream mode it appends to a
 // StreamSink, which writes to a file descriptor or collects into a string.
+//
+// The print operations never write to the outside themselves (except that a
+// full stream buffer is written out): drawing and stream write-out happen at
+// tick(), flush() and finish_console().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
-// (the helper that builds the console fills in the includes and members)
+#include "console/pacer.h"
+#include "console/screen.h"
+#include "console/stream_sink.h"
 
 namespace tarnwick {
+
+class TerminalDisplay;
+class TerminalSession;
 
 class Console {
  public:
   // A console of width x height cells. stream_mode: texts go to the stream
-  // instead of the screen.
+  // instead of the screen. width >= 1 and height >= 2 (the scrolling area,
+  // rows 1 to height - 1, is not empty), else std::invalid_argument.
+  // Nothing is attached: the screen is a model only, and stream bytes are
+  // collected (stream_bytes()).
   Console(unsigned width, unsigned height, bool stream_mode);
+  ~Console();
+
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // The outside, attached once by start_console.
+  void attach_display(std::unique_ptr<TerminalDisplay> display);
+  void attach_stream(int fd, bool safe_for_terminal);
+  void attach_session(std::unique_ptr<TerminalSession> session);
 
   // Operations used by the rest of the program.
   void clear_screen();
@@ -43,7 +66,8 @@ class Console {
   void flush();
 
   // Once, at the end of the run: final frame, attributes reset, cursor shown
-  // at the console's cursor position. The screen keeps its content.
+  // at the console's cursor position. The screen keeps its content. The
+  // terminal's input modes are put back. Later calls do nothing.
   void finish_console();
 
   bool stream_mode() const;
@@ -51,6 +75,38 @@ class Console {
   unsigned height() const;
   unsigned cursor_row() const;
   unsigned cursor_column() const;
+
+  // For inspection (tests, the fatal report).
+  unsigned stream_column() const { return stream_column_; }
+  const Screen& screen() const { return screen_; }
+  std::string_view stream_bytes() const { return stream_->collected(); }
+  bool bell_pending() const { return bell_pending_; }
+
+ private:
+  void fit(std::size_t length);
+  void write_text(std::string_view text);
+  void write_display(std::string_view text);
+  void write_stream(std::string_view text);
+  void place(const char* bytes, std::size_t count);
+  void place_blank();
+  void line_end();
+  void end_line();
+  void control(unsigned char byte);
+  void draw_now();
+
+  unsigned width_;
+  unsigned height_;
+  bool stream_mode_;
+  unsigned cursor_row_ = 1;
+  unsigned cursor_column_ = 1;
+  unsigned stream_column_ = 1;
+  bool bell_pending_ = false;
+  bool finished_ = false;
+  Screen screen_;
+  std::unique_ptr<StreamSink> stream_;
+  Pacer pacer_;
+  std::unique_ptr<TerminalDisplay> display_;
+  std::unique_ptr<TerminalSession> session_;
 };
 
 }  // namespace tarnwick

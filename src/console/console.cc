@@ -1,0 +1,310 @@
+#include "console/console.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "console/count_text.h"
+#include "console/terminal_display.h"
+#include "console/terminal_session.h"
+#include "run/fatal_error.h"
+
+namespace tarnwick {
+
+namespace {
+
+// The bytes that act on the display instead of being placed as characters.
+constexpr std::array<bool, 256> make_control_table() {
+  std::array<bool, 256> table{};
+  for (unsigned char byte : {0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F}) {
+    table[byte] = true;
+  }
+  return table;
+}
+constexpr std::array<bool, 256> kControl = make_control_table();
+
+bool is_control(char byte) { return kControl[static_cast<unsigned char>(byte)]; }
+bool is_line_break(char byte) { return byte == '\r' || byte == '\n'; }
+
+unsigned advanced(unsigned column, std::size_t count) {
+  constexpr unsigned kMax = ~0u;
+  return count > kMax - column ? kMax : column + static_cast<unsigned>(count);
+}
+
+unsigned checked_height(unsigned height) {
+  if (height < 2) {
+    throw std::invalid_argument("console needs at least 2 rows");
+  }
+  return height;
+}
+
+}  // namespace
+
+Console::Console(unsigned width, unsigned height, bool stream_mode)
+    : width_(width),
+      height_(checked_height(height)),
+      stream_mode_(stream_mode),
+      screen_(width, height),
+      stream_(std::make_unique<StreamSink>()) {}
+
+Console::~Console() {
+  try {
+    finish_console();
+  } catch (...) {
+    // Nothing can be reported while the console goes away.
+  }
+}
+
+void Console::attach_display(std::unique_ptr<TerminalDisplay> display) { display_ = std::move(display); }
+
+void Console::attach_stream(int fd, bool safe_for_terminal) {
+  stream_ = std::make_unique<StreamSink>(fd, safe_for_terminal);
+}
+
+void Console::attach_session(std::unique_ptr<TerminalSession> session) { session_ = std::move(session); }
+
+bool Console::stream_mode() const { return stream_mode_; }
+unsigned Console::width() const { return width_; }
+unsigned Console::height() const { return height_; }
+unsigned Console::cursor_row() const { return cursor_row_; }
+unsigned Console::cursor_column() const { return cursor_column_; }
+
+void Console::clear_screen() {
+  screen_.clear();
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+}
+
+void Console::locate(int row, int column) {
+  if (row < 1 || static_cast<unsigned>(row) > height_ || column < 1 ||
+      static_cast<unsigned>(column) > width_) {
+    fatal_error(err::kIllegalFunctionCall);
+  }
+  cursor_row_ = static_cast<unsigned>(row);
+  cursor_column_ = static_cast<unsigned>(column);
+}
+
+void Console::print_text(std::string_view text) {
+  fit(text.size());
+  write_text(text);
+}
+
+void Console::print_line(std::string_view text) {
+  print_text(text);
+  end_line();
+}
+
+void Console::print_count(std::int32_t value) {
+  const CountText count = count_text(value);
+  fit(count.length);
+  write_text(count.view());
+  end_line();
+}
+
+void Console::raw_line_end() { end_line(); }
+
+void Console::raw_text(std::string_view text) {
+  if (stream_mode_) {
+    stream_->put_text(text);
+    stream_column_ = advanced(stream_column_, text.size());
+  } else {
+    place(text.data(), text.size());
+  }
+}
+
+void Console::tick() {
+  if (display_) {
+    if (pacer_.due(monotonic_coarse_ns())) {
+      draw_now();
+    }
+  } else if (stream_mode_ && stream_->pending() > 0) {
+    if (pacer_.due(monotonic_coarse_ns())) {
+      stream_->flush();
+    }
+  }
+}
+
+void Console::flush() {
+  if (display_) {
+    draw_now();
+    pacer_.mark(monotonic_coarse_ns());
+  }
+  stream_->flush();
+}
+
+void Console::finish_console() {
+  if (finished_) {
+    return;
+  }
+  finished_ = true;
+  if (display_) {
+    const unsigned column = cursor_column_ > width_ ? width_ : cursor_column_;
+    display_->finish(screen_, bell_pending_, cursor_row_, column);
+    bell_pending_ = false;
+  }
+  stream_->flush();
+  if (session_) {
+    session_->restore();
+  }
+}
+
+// The fit rule: a text of length bytes that does not fit in the rest of the
+// row, and does not start in column 1, starts after a line end.
+void Console::fit(std::size_t length) {
+  const unsigned column = stream_mode_ ? stream_column_ : cursor_column_;
+  if (column != 1 && static_cast<std::uint64_t>(column) + length - 1 > width_) {
+    end_line();
+  }
+}
+
+void Console::write_text(std::string_view text) {
+  if (stream_mode_) {
+    write_stream(text);
+  } else {
+    write_display(text);
+  }
+}
+
+// Runs of characters are placed whole; the rare control bytes one by one.
+void Console::write_display(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* run_end = p;
+    while (run_end < end && !is_control(*run_end)) {
+      ++run_end;
+    }
+    if (run_end > p) {
+      place(p, static_cast<std::size_t>(run_end - p));
+    }
+    if (run_end < end) {
+      control(static_cast<unsigned char>(*run_end));
+      ++run_end;
+    }
+    p = run_end;
+  }
+}
+
+// The bytes go out unchanged, except that a CR or LF in the text is a line
+// end (CR LF) of the stream, after which the stream is in column 1 again.
+void Console::write_stream(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* run_end = p;
+    while (run_end < end && !is_line_break(*run_end)) {
+      ++run_end;
+    }
+    if (run_end > p) {
+      const std::size_t count = static_cast<std::size_t>(run_end - p);
+      stream_->put_text(std::string_view(p, count));
+      stream_column_ = advanced(stream_column_, count);
+    }
+    if (run_end < end) {
+      stream_->put_line_end();
+      stream_column_ = 1;
+      ++run_end;
+    }
+    p = run_end;
+  }
+}
+
+// Characters at the cursor, wrapping to the next row once the row is full.
+void Console::place(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    if (cursor_column_ == width_ + 1) {
+      line_end();
+    }
+    const std::size_t room = width_ + 1 - cursor_column_;
+    const std::size_t n = count < room ? count : room;
+    screen_.put(cursor_row_, cursor_column_, bytes, n);
+    cursor_column_ += static_cast<unsigned>(n);
+    bytes += n;
+    count -= n;
+  }
+}
+
+void Console::place_blank() { place(" ", 1); }
+
+// The screen's line end: column 1 of the next row; from the bottom row the
+// cursor first goes up to the last row of the scrolling area; on that row
+// the area (rows 1 to H - 1) scrolls up instead.
+void Console::line_end() {
+  cursor_column_ = 1;
+  if (cursor_row_ == height_) {
+    cursor_row_ = height_ - 1;
+  }
+  if (cursor_row_ == height_ - 1) {
+    screen_.scroll_up(1, height_ - 1);
+  } else {
+    ++cursor_row_;
+  }
+}
+
+// The line end of the current mode.
+void Console::end_line() {
+  if (stream_mode_) {
+    stream_->put_line_end();
+    stream_column_ = 1;
+  } else {
+    line_end();
+  }
+}
+
+void Console::control(unsigned char byte) {
+  switch (byte) {
+    case 0x07:
+      bell_pending_ = true;
+      break;
+    case 0x09:
+      do {
+        place_blank();
+      } while ((cursor_column_ - 1) % 8 != 0 && cursor_column_ != width_ + 1);
+      break;
+    case 0x0A:
+    case 0x0D:
+      line_end();
+      break;
+    case 0x0B:
+      cursor_row_ = 1;
+      cursor_column_ = 1;
+      break;
+    case 0x0C:
+      clear_screen();
+      break;
+    case 0x1C:
+      if (cursor_column_ < width_) {
+        ++cursor_column_;
+      } else if (cursor_row_ <= height_ - 2) {
+        ++cursor_row_;
+        cursor_column_ = 1;
+      }
+      break;
+    case 0x1D:
+      if (cursor_column_ > 1) {
+        --cursor_column_;
+      } else if (cursor_row_ >= 2 && cursor_row_ <= height_ - 1) {
+        --cursor_row_;
+        cursor_column_ = width_;
+      }
+      break;
+    case 0x1E:
+      if (cursor_row_ != 1 && cursor_row_ != height_) {
+        --cursor_row_;
+      }
+      break;
+    case 0x1F:
+      if (cursor_row_ != height_ - 1 && cursor_row_ != height_) {
+        ++cursor_row_;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Console::draw_now() {
+  display_->draw(screen_, bell_pending_);
+  bell_pending_ = false;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,21 @@
+// The count text of a number: a sign character (blank, or '-' when negative),
+// the decimal digits of the magnitude without leading zeros, and one blank.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tarnwick {
+
+struct CountText {
+  static constexpr std::size_t kMaxLength = 12;  // sign, 10 digits, blank
+  char bytes[kMaxLength];
+  std::size_t length;
+
+  std::string_view view() const { return std::string_view(bytes, length); }
+};
+
+CountText count_text(std::int32_t value);
+
+}  // namespace tarnwick

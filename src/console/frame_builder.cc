@@ -1,0 +1,144 @@
+#include "console/frame_builder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/glyphs.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kEraseAll = "\x1b[2J";
+constexpr std::string_view kGreyOnBlack = "\x1b[37;40m";
+constexpr char kBell = '\x07';
+}  // namespace
+
+FrameBuilder::FrameBuilder(unsigned width, unsigned height, bool utf8)
+    : width_(width),
+      height_(height),
+      utf8_(utf8),
+      visible_columns_(std::min(width, kDefaultColumns)),
+      visible_rows_(std::min(height, kDefaultRows)),
+      shown_(static_cast<std::size_t>(width) * height, Screen::kBlank) {
+  // A full frame of 3-byte glyphs and a placement per row fits without growing.
+  out_.reserve(static_cast<std::size_t>(width) * height * 3 + height * 16 + 64);
+}
+
+void FrameBuilder::set_terminal_size(unsigned columns, unsigned rows) {
+  if (columns == 0 || rows == 0) {
+    columns = kDefaultColumns;
+    rows = kDefaultRows;
+  }
+  if (columns == terminal_columns_ && rows == terminal_rows_) {
+    return;
+  }
+  terminal_columns_ = columns;
+  terminal_rows_ = rows;
+  visible_columns_ = std::min(width_, columns);
+  visible_rows_ = std::min(height_, rows);
+  full_ = true;
+}
+
+std::string_view FrameBuilder::frame(const Screen& screen, bool bell) {
+  out_.clear();
+  build(screen, bell);
+  return out_;
+}
+
+std::string_view FrameBuilder::final_frame(const Screen& screen, bool bell, unsigned row,
+                                           unsigned column) {
+  out_.clear();
+  build(screen, bell);
+  out_.append(kResetAttributes);
+  row = std::clamp(row, 1u, visible_rows_);
+  column = std::clamp(column, 1u, visible_columns_);
+  put_cursor(row, column);
+  out_.append(kShowCursor);
+  return out_;
+}
+
+void FrameBuilder::build(const Screen& screen, bool bell) {
+  if (full_) {
+    build_full(screen);
+    full_ = false;
+  } else {
+    build_changes(screen);
+  }
+  if (bell) {
+    out_.push_back(kBell);
+  }
+}
+
+void FrameBuilder::build_full(const Screen& screen) {
+  out_.append(kHideCursor);
+  out_.append(kResetAttributes);
+  out_.append(kEraseAll);
+  out_.append(kGreyOnBlack);
+  for (unsigned r = 1; r <= visible_rows_; ++r) {
+    const unsigned char* cells = screen.row(r);
+    put_cursor(r, 1);
+    put_glyphs(cells, visible_columns_);
+    std::memcpy(&shown_[static_cast<std::size_t>(r - 1) * width_], cells, visible_columns_);
+  }
+}
+
+void FrameBuilder::build_changes(const Screen& screen) {
+  for (unsigned r = 1; r <= visible_rows_; ++r) {
+    const unsigned char* cells = screen.row(r);
+    unsigned char* shown = &shown_[static_cast<std::size_t>(r - 1) * width_];
+    if (std::memcmp(cells, shown, visible_columns_) == 0) {
+      continue;
+    }
+    unsigned c = 0;
+    while (c < visible_columns_) {
+      if (cells[c] == shown[c]) {
+        ++c;
+        continue;
+      }
+      const unsigned start = c;
+      while (c < visible_columns_ && cells[c] != shown[c]) {
+        ++c;
+      }
+      put_cursor(r, start + 1);
+      put_glyphs(cells + start, c - start);
+      std::memcpy(shown + start, cells + start, c - start);
+    }
+  }
+}
+
+void FrameBuilder::put_cursor(unsigned row, unsigned column) {
+  out_.append("\x1b[");
+  put_number(row);
+  out_.push_back(';');
+  put_number(column);
+  out_.push_back('H');
+}
+
+void FrameBuilder::put_number(unsigned value) {
+  char digits[10];
+  unsigned count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) {
+    out_.push_back(digits[--count]);
+  }
+}
+
+void FrameBuilder::put_glyphs(const unsigned char* cells, unsigned count) {
+  if (utf8_) {
+    for (unsigned i = 0; i < count; ++i) {
+      out_.append(cp437_utf8(cells[i]));
+    }
+  } else {
+    for (unsigned i = 0; i < count; ++i) {
+      out_.push_back(ascii_glyph(cells[i]));
+    }
+  }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,59 @@
+#include "console/start_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/terminal_display.h"
+#include "console/terminal_session.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kWidth = 80;
+constexpr unsigned kHeight = 25;
+constexpr int kOutput = 1;
+constexpr int kInput = 0;
+
+bool terminal_can_draw() {
+  if (::isatty(kOutput) != 1) {
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// Whether the user's locale speaks UTF-8. The locale is put back to "C"
+// afterwards, so that nothing else in the program depends on it.
+bool charset_is_utf8() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) {
+    return false;
+  }
+  const char* codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
+}  // namespace
+
+std::unique_ptr<Console> start_console() {
+  const bool display = terminal_can_draw();
+  auto console = std::make_unique<Console>(kWidth, kHeight, /*stream_mode=*/!display);
+  if (display) {
+    const bool utf8 = charset_is_utf8();
+    console->attach_display(std::make_unique<TerminalDisplay>(kOutput, kWidth, kHeight, utf8));
+  } else {
+    // A terminal without drawing (TERM dumb or unset) gets no raw control bytes.
+    console->attach_stream(kOutput, /*safe_for_terminal=*/::isatty(kOutput) == 1);
+  }
+  console->attach_session(std::make_unique<TerminalSession>(kInput, display ? kOutput : -1));
+  return console;
+}
+
+}  // namespace tarnwick

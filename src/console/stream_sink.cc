@@ -1,0 +1,68 @@
+#include "console/stream_sink.h"
+
+#include <cstring>
+
+#include "console/write_all.h"
+
+namespace tarnwick {
+
+StreamSink::StreamSink() = default;
+
+StreamSink::StreamSink(int fd, bool safe_for_terminal)
+    : fd_(fd), safe_for_terminal_(safe_for_terminal), buffer_(new char[kCapacity]) {}
+
+void StreamSink::put_text(std::string_view text) {
+  if (safe_for_terminal_) {
+    append_safe(text.data(), text.size());
+  } else {
+    append(text.data(), text.size());
+  }
+}
+
+void StreamSink::put_line_end() { append("\r\n", 2); }
+
+void StreamSink::flush() {
+  if (fd_ < 0 || used_ == 0) {
+    return;
+  }
+  // A refused write is passed over: the stream goes on without those bytes.
+  (void)write_all(fd_, buffer_.get(), used_);
+  used_ = 0;
+}
+
+void StreamSink::append(const char* bytes, std::size_t count) {
+  if (fd_ < 0) {
+    collected_.append(bytes, count);
+    return;
+  }
+  while (count > 0) {
+    if (used_ == kCapacity) {
+      flush();
+    }
+    std::size_t room = kCapacity - used_;
+    std::size_t n = count < room ? count : room;
+    std::memcpy(buffer_.get() + used_, bytes, n);
+    used_ += n;
+    bytes += n;
+    count -= n;
+  }
+  if (used_ == kCapacity) {
+    flush();
+  }
+}
+
+void StreamSink::append_safe(const char* bytes, std::size_t count) {
+  char chunk[256];
+  while (count > 0) {
+    const std::size_t n = count < sizeof chunk ? count : sizeof chunk;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+      chunk[i] = (byte >= 0x20 && byte <= 0x7E) ? static_cast<char>(byte) : '?';
+    }
+    append(chunk, n);
+    bytes += n;
+    count -= n;
+  }
+}
+
+}  // namespace tarnwick

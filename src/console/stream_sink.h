@@ -1,0 +1,53 @@
+// Where the stream mode's bytes go: a buffer written out to a file
+// descriptor when full or when asked, or, with no descriptor, a string that
+// collects everything (for the tests).
+//
+// Texts and line ends are given apart, so that a sink on a terminal can show
+// every byte of a text outside 0x20..0x7E as '?' (no byte of a dayfile may act
+// on the user's terminal) while the line ends stay CR LF. To a file or a pipe
+// the bytes go unchanged.
+//
+// A failed write is passed over: the bytes it refused are dropped and the run
+// goes on.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+class StreamSink {
+ public:
+  static constexpr std::size_t kCapacity = 64 * 1024;
+
+  // Collects into memory; read with collected().
+  StreamSink();
+  // Writes to fd; safe_for_terminal: text bytes outside 0x20..0x7E become '?'.
+  StreamSink(int fd, bool safe_for_terminal);
+
+  StreamSink(const StreamSink&) = delete;
+  StreamSink& operator=(const StreamSink&) = delete;
+
+  void put_text(std::string_view text);
+  void put_line_end();  // CR LF
+
+  // Writes out what the buffer holds (nothing when collecting).
+  void flush();
+
+  std::string_view collected() const { return collected_; }
+  std::size_t pending() const { return used_; }
+
+ private:
+  void append(const char* bytes, std::size_t count);
+  void append_safe(const char* bytes, std::size_t count);
+
+  int fd_ = -1;
+  bool safe_for_terminal_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::string collected_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,47 @@
+#include "console/terminal_display.h"
+
+#include <sys/ioctl.h>
+
+#include "console/terminal_session.h"
+#include "console/write_all.h"
+
+namespace tarnwick {
+
+TerminalDisplay::TerminalDisplay(int fd, unsigned width, unsigned height, bool utf8)
+    : fd_(fd), builder_(width, height, utf8) {}
+
+void TerminalDisplay::draw(const Screen& screen, bool bell) {
+  read_terminal_size();
+  send(builder_.frame(screen, bell));
+}
+
+void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsigned column) {
+  read_terminal_size();
+  send(builder_.final_frame(screen, bell, row, column));
+}
+
+void TerminalDisplay::read_terminal_size() {
+  struct winsize size {};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) {
+    builder_.set_terminal_size(0, 0);
+    return;
+  }
+  builder_.set_terminal_size(size.ws_col, size.ws_row);
+}
+
+void TerminalDisplay::send(std::string_view bytes) {
+  if (bytes.empty()) {
+    return;
+  }
+  bool written;
+  {
+    HoldTerminationSignals hold;
+    written = write_all(fd_, bytes.data(), bytes.size());
+  }
+  if (!written) {
+    // The terminal shows an unknown part of the frame: draw all of it next.
+    builder_.invalidate();
+  }
+}
+
+}  // namespace tarnwick

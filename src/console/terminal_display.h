@@ -1,0 +1,32 @@
+// Drawing a Screen on a terminal: each frame is built by a FrameBuilder and
+// written whole to the terminal's descriptor, with SIGTERM and SIGHUP held so
+// that their restore never cuts an escape sequence. The terminal's size is
+// read before every frame (80 x 25 when it cannot be told).
+#pragma once
+
+#include <string_view>
+
+#include "console/frame_builder.h"
+#include "console/screen.h"
+
+namespace tarnwick {
+
+class TerminalDisplay {
+ public:
+  TerminalDisplay(int fd, unsigned width, unsigned height, bool utf8);
+
+  // A frame of what changed; bell: BEL once in it.
+  void draw(const Screen& screen, bool bell);
+
+  // The last frame, attributes reset, cursor shown at (row, column).
+  void finish(const Screen& screen, bool bell, unsigned row, unsigned column);
+
+ private:
+  void read_terminal_size();
+  void send(std::string_view bytes);
+
+  int fd_;
+  FrameBuilder builder_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,104 @@
+#include "console/terminal_session.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace tarnwick {
+
+namespace {
+
+// What the signal handler needs, set before the handlers are installed.
+volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_armed = 0;
+int g_input_fd = -1;
+int g_display_fd = -1;
+bool g_have_modes = false;
+struct termios g_modes {};
+
+constexpr char kRestoreDisplay[] = "\x1b[0m\x1b[?25h";
+
+extern "C" void restore_and_end(int signal_number) {
+  const int saved_errno = errno;
+  if (g_armed) {
+    if (g_display_fd >= 0) {
+      const ssize_t ignored = ::write(g_display_fd, kRestoreDisplay, sizeof kRestoreDisplay - 1);
+      (void)ignored;
+    }
+    if (g_have_modes) {
+      ::tcsetattr(g_input_fd, TCSANOW, &g_modes);
+    }
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
+  // Still blocked inside the handler: delivered, with the default action,
+  // as soon as the handler returns.
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input_fd) {
+  if (g_active) {
+    throw std::logic_error("a terminal session is already active");
+  }
+  g_active = 1;
+
+  if (::tcgetattr(input_fd, &saved_modes_) == 0) {
+    input_modes_saved_ = true;
+    struct termios quiet = saved_modes_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
+    ::tcsetattr(input_fd, TCSANOW, &quiet);
+  }
+
+  g_input_fd = input_fd;
+  g_display_fd = display_fd;
+  g_have_modes = input_modes_saved_;
+  g_modes = saved_modes_;
+  g_armed = 1;
+
+  struct sigaction action {};
+  action.sa_handler = restore_and_end;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_flags = 0;
+  ::sigaction(SIGTERM, &action, &old_term_);
+  ::sigaction(SIGHUP, &action, &old_hup_);
+}
+
+TerminalSession::~TerminalSession() {
+  restore();
+  ::sigaction(SIGTERM, &old_term_, nullptr);
+  ::sigaction(SIGHUP, &old_hup_, nullptr);
+  g_display_fd = -1;
+  g_have_modes = false;
+  g_active = 0;
+}
+
+void TerminalSession::restore() {
+  if (restored_) {
+    return;
+  }
+  restored_ = true;
+  g_armed = 0;
+  if (input_modes_saved_) {
+    ::tcsetattr(input_fd_, TCSANOW, &saved_modes_);
+  }
+}
+
+HoldTerminationSignals::HoldTerminationSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  ::sigprocmask(SIG_BLOCK, &held, &old_mask_);
+}
+
+HoldTerminationSignals::~HoldTerminationSignals() { ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr); }
+
+}  // namespace tarnwick
