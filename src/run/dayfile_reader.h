@@ -2,6 +2,9 @@
 // into event lines by the dayfile's line rules.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -11,6 +14,9 @@ namespace tarnwick {
 
 class DayfileReader {
  public:
+  static constexpr std::size_t kBufferSize = 3072;   // bytes per read
+  static constexpr std::size_t kMaxLine = 32766;     // longest event line
+
   DayfileReader();
   ~DayfileReader();
   DayfileReader(const DayfileReader&) = delete;
@@ -26,6 +32,21 @@ class DayfileReader {
   const std::string& full_path() const;  // the DOS full path it was opened by
   dev_t device() const;                  // identity of the open file
   ino_t inode() const;
+
+ private:
+  bool refill();  // false at the end of the file, which sets the end flag
+  void append(const char* bytes, std::size_t count);
+
+  int fd_ = -1;
+  std::string full_path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
+  std::size_t fill_ = 0;            // bytes in the buffer
+  std::size_t position_ = 0;        // next byte to take
+  bool end_ = true;                 // nothing more is delivered
+  std::unique_ptr<char[]> line_;    // kMaxLine bytes
+  std::size_t line_length_ = 0;
 };
 
 }  // namespace tarnwick

@@ -2,6 +2,8 @@
 // an existing file is cut to length 0 only when the first bytes go out.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "filter/line_output.h"
@@ -12,19 +14,37 @@ namespace tarnwick {
 
 class DayfileWriter final : public LineOutput {
  public:
+  static constexpr std::size_t kBufferSize = 3072;
+
   DayfileWriter();
-  ~DayfileWriter();
+  ~DayfileWriter();  // closes as close() does, but never raises
   DayfileWriter(const DayfileWriter&) = delete;
   DayfileWriter& operator=(const DayfileWriter&) = delete;
 
   // input: the open input dayfile, for the same-file test (55).
   void create(std::string_view name, const DayfileReader& input);
   void create_resolved(const ResolvedFile& f, const DayfileReader& input);
+  // The line and CR LF; 52 when the writer is not open.
   void write_line(std::string_view line) override;
   // Cut if still pending, write the buffer, sync a regular file, close. On a
   // failure the file is closed all the same, then the fatal error is raised.
   void close();
   bool is_open() const;
+
+ private:
+  void append(const char* bytes, std::size_t count);
+  void write_out_full_buffer();
+  int cut_if_pending();                                  // 0 or an error number
+  int write_all(const char* bytes, std::size_t count);   // 0 or an error number
+  int sync_if_regular();                                 // 0 or an error number
+  int release();  // close(2), marked closed whatever it gives; 0 or a number
+  int finish();   // the whole of close(), the first failure's number or 0
+
+  int fd_ = -1;
+  bool regular_ = false;      // cut and sync apply to regular files only
+  bool cut_pending_ = false;  // the old content is still there
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
+  std::size_t fill_ = 0;
 };
 
 }  // namespace tarnwick

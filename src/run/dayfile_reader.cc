@@ -1,0 +1,225 @@
+#include "run/dayfile_reader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/errno_map.h"
+#include "run/fatal_error.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr char kNul = 0x00;
+constexpr char kLineFeed = 0x0A;
+constexpr char kCarriageReturn = 0x0D;
+constexpr char kCtrlZ = 0x1A;
+
+bool is_special(char c) {
+  return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ;
+}
+
+// Whether any byte of word is zero (the classic test: a byte that borrows in
+// the subtraction and had its top bit clear was zero).
+bool has_zero_byte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  return ((word - kOnes) & ~word & kHighs) != 0;
+}
+
+bool has_special_byte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  return has_zero_byte(word) || has_zero_byte(word ^ (kOnes * 0x0A)) ||
+         has_zero_byte(word ^ (kOnes * 0x0D)) || has_zero_byte(word ^ (kOnes * 0x1A));
+}
+
+// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. Eight bytes are
+// tested at a time; the word that holds one is then searched byte by byte.
+const char* find_special(const char* from, const char* to) {
+  while (to - from >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    if (has_special_byte(word)) break;
+    from += 8;
+  }
+  while (from != to && !is_special(*from)) ++from;
+  return from;
+}
+
+// After an ENOENT: whether the directory that should hold the file is absent.
+bool directory_missing(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  std::string directory;
+  if (slash == std::string::npos) {
+    directory = ".";
+  } else if (slash == 0) {
+    directory = "/";
+  } else {
+    directory = host_path.substr(0, slash);
+  }
+  struct stat info;
+  if (::stat(directory.c_str(), &info) != 0) return true;
+  return !S_ISDIR(info.st_mode);
+}
+
+std::unique_ptr<char[]> allocate(std::size_t size) {
+  try {
+    return std::unique_ptr<char[]>(new char[size]);
+  } catch (const std::bad_alloc&) {
+    fatal_error(err::kOutOfMemory);
+  }
+}
+
+}  // namespace
+
+DayfileReader::DayfileReader() = default;
+
+DayfileReader::~DayfileReader() { close(); }
+
+void DayfileReader::open(std::string_view name) {
+  if (name.empty()) fatal_error(err::kBadFileNameOrNumber);
+  open_resolved(resolve_file(name));
+}
+
+void DayfileReader::open_resolved(const ResolvedFile& f) {
+  if (f.dos.pattern) fatal_error(err::kBadFileName);
+  if (!f.dos.full.empty() && f.dos.full.back() == '\\') fatal_error(err::kFileNotFound);
+  close();
+  if (!buffer_) buffer_ = allocate(kBufferSize);
+  if (!line_) line_ = allocate(kMaxLine);
+  std::string full_path;
+  try {
+    full_path = f.dos.full;
+  } catch (const std::bad_alloc&) {
+    fatal_error(err::kOutOfMemory);
+  }
+
+  int fd;
+  do {
+    fd = ::open(f.host.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int failure = errno;
+    const bool missing = failure == ENOENT && directory_missing(f.host);
+    fatal_error(error_number_for(failure, FileOp::kOpen, missing));
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    fatal_error(error_number_for(failure, FileOp::kOpen));
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fatal_error(err::kPathFileAccessError);
+  }
+
+  fd_ = fd;
+  full_path_ = std::move(full_path);
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  fill_ = 0;
+  position_ = 0;
+  end_ = false;
+  line_length_ = 0;
+}
+
+bool DayfileReader::refill() {
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_.get(), kBufferSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) fatal_error(error_number_for(errno, FileOp::kRead));
+  position_ = 0;
+  fill_ = static_cast<std::size_t>(got);
+  if (got == 0) {
+    end_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool DayfileReader::at_end() {
+  if (end_) return true;
+  if (position_ == fill_ && !refill()) return true;
+  if (buffer_[position_] == kCtrlZ) {
+    end_ = true;
+    return true;
+  }
+  return false;
+}
+
+void DayfileReader::append(const char* bytes, std::size_t count) {
+  if (count > kMaxLine - line_length_) fatal_error(err::kIllegalFunctionCall);
+  std::memcpy(line_.get() + line_length_, bytes, count);
+  line_length_ += count;
+}
+
+std::string_view DayfileReader::read_line() {
+  if (at_end()) fatal_error(err::kInputPastEnd);
+  line_length_ = 0;
+  // Whether the byte just taken was a line feed of the text: a carriage
+  // return right after one is text too.
+  bool after_line_feed = false;
+  for (;;) {
+    if (position_ == fill_ && !refill()) break;
+    const char* block = buffer_.get();
+    const char* run = block + position_;
+    const char* special = find_special(run, block + fill_);
+    if (special != run) {
+      append(run, static_cast<std::size_t>(special - run));
+      after_line_feed = false;
+    }
+    position_ = static_cast<std::size_t>(special - block);
+    if (position_ == fill_) continue;
+
+    const char c = *special;
+    if (c == kCtrlZ) {
+      end_ = true;
+      break;
+    }
+    ++position_;
+    if (c == kNul) {
+      after_line_feed = false;
+    } else if (c == kLineFeed) {
+      append(special, 1);
+      after_line_feed = true;
+    } else if (after_line_feed) {  // a carriage return after a line feed
+      append(special, 1);
+      after_line_feed = false;
+    } else {  // the carriage return that ends the line
+      if (position_ == fill_ && !refill()) break;
+      if (buffer_[position_] == kLineFeed) {
+        ++position_;
+      } else if (buffer_[position_] == kCtrlZ) {
+        end_ = true;
+      }
+      break;
+    }
+  }
+  return std::string_view(line_.get(), line_length_);
+}
+
+void DayfileReader::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // read only: nothing can be lost here
+  fd_ = -1;
+  end_ = true;
+  fill_ = 0;
+  position_ = 0;
+}
+
+bool DayfileReader::is_open() const { return fd_ >= 0; }
+
+const std::string& DayfileReader::full_path() const { return full_path_; }
+
+dev_t DayfileReader::device() const { return device_; }
+
+ino_t DayfileReader::inode() const { return inode_; }
+
+}  // namespace tarnwick

@@ -1,0 +1,176 @@
+#include "run/dayfile_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/errno_map.h"
+#include "run/fatal_error.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr char kLineEnd[] = {0x0D, 0x0A};
+
+bool is_the_input(const struct stat& info, const DayfileReader& input) {
+  return input.is_open() && info.st_dev == input.device() && info.st_ino == input.inode();
+}
+
+}  // namespace
+
+DayfileWriter::DayfileWriter() = default;
+
+DayfileWriter::~DayfileWriter() { finish(); }
+
+void DayfileWriter::create(std::string_view name, const DayfileReader& input) {
+  if (name.empty()) fatal_error(err::kBadFileNameOrNumber);
+  create_resolved(resolve_file(name), input);
+}
+
+void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& input) {
+  if (f.dos.pattern) fatal_error(err::kBadFileName);
+  if (input.is_open() && f.dos.full == input.full_path()) fatal_error(err::kFileAlreadyOpen);
+  if (!f.dos.full.empty() && f.dos.full.back() == '\\') fatal_error(err::kPathFileAccessError);
+  close();
+  if (!buffer_) {
+    try {
+      buffer_ = std::unique_ptr<char[]>(new char[kBufferSize]);
+    } catch (const std::bad_alloc&) {
+      fatal_error(err::kOutOfMemory);
+    }
+  }
+
+  // An existing file: it must not be the input by another name, nor a
+  // directory, nor read-only (no write bit for its owner counts as read-only
+  // even where the process could write it anyway, as root can).
+  const char* host = f.host.c_str();
+  struct stat info;
+  if (::stat(host, &info) == 0) {
+    if (is_the_input(info, input)) fatal_error(err::kFileAlreadyOpen);
+    if (S_ISDIR(info.st_mode)) fatal_error(err::kPathFileAccessError);
+    if ((info.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
+    if (::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+  }
+
+  // No O_TRUNC: an existing file keeps its content until bytes go out.
+  int fd;
+  do {
+    fd = ::open(host, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+  if (::fstat(fd, &info) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    fatal_error(error_number_for(failure, FileOp::kCreate));
+  }
+  // The name may have been pointed at the input since the test above.
+  if (is_the_input(info, input)) {
+    ::close(fd);
+    fatal_error(err::kFileAlreadyOpen);
+  }
+
+  fd_ = fd;
+  regular_ = S_ISREG(info.st_mode);
+  cut_pending_ = true;
+  fill_ = 0;
+}
+
+void DayfileWriter::write_line(std::string_view line) {
+  if (fd_ < 0) fatal_error(err::kBadFileNameOrNumber);
+  append(line.data(), line.size());
+  append(kLineEnd, sizeof kLineEnd);
+}
+
+void DayfileWriter::append(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    std::size_t take = kBufferSize - fill_;
+    if (take > count) take = count;
+    std::memcpy(buffer_.get() + fill_, bytes, take);
+    fill_ += take;
+    bytes += take;
+    count -= take;
+    if (fill_ == kBufferSize) write_out_full_buffer();
+  }
+}
+
+void DayfileWriter::write_out_full_buffer() {
+  int failure = cut_if_pending();
+  if (failure == 0) failure = write_all(buffer_.get(), fill_);
+  fill_ = 0;  // written, or dropped: a refused block is never written again
+  if (failure == 0) return;
+  if (failure == err::kDiskFull) release();  // it keeps what the disk took
+  fatal_error(failure);
+}
+
+int DayfileWriter::cut_if_pending() {
+  if (!cut_pending_) return 0;
+  if (regular_) {
+    int result;
+    do {
+      result = ::ftruncate(fd_, 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return error_number_for(errno, FileOp::kWrite);
+  }
+  cut_pending_ = false;
+  return 0;
+}
+
+int DayfileWriter::write_all(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd_, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return error_number_for(errno, FileOp::kWrite);
+    }
+    if (written == 0) return err::kDiskFull;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int DayfileWriter::sync_if_regular() {
+  if (!regular_) return 0;
+  int result;
+  do {
+    result = ::fsync(fd_);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return error_number_for(errno, FileOp::kWrite);
+  return 0;
+}
+
+int DayfileWriter::release() {
+  const int result = ::close(fd_);
+  const int failure = errno;
+  fd_ = -1;
+  regular_ = false;
+  cut_pending_ = false;
+  fill_ = 0;
+  // EINTR: Linux has released the descriptor all the same, and a regular
+  // file's data was synced before; there is nothing to retry.
+  if (result != 0 && failure != EINTR) return error_number_for(failure, FileOp::kWrite);
+  return 0;
+}
+
+int DayfileWriter::finish() {
+  if (fd_ < 0) return 0;
+  int failure = cut_if_pending();
+  if (failure == 0) failure = write_all(buffer_.get(), fill_);
+  fill_ = 0;
+  if (failure == 0) failure = sync_if_regular();
+  const int closing = release();
+  return failure != 0 ? failure : closing;
+}
+
+void DayfileWriter::close() {
+  const int failure = finish();
+  if (failure != 0) fatal_error(failure);
+}
+
+bool DayfileWriter::is_open() const { return fd_ >= 0; }
+
+}  // namespace tarnwick

@@ -1,0 +1,307 @@
+#include "run/dayfile_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "run/fatal_error.h"
+
+namespace tarnwick {
+namespace {
+
+using Lines = std::vector<std::string>;
+using namespace std::string_literals;
+
+constexpr std::size_t kBlock = DayfileReader::kBufferSize;
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tarnwick-reader-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  std::string write_file(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return path;
+  }
+
+  static ResolvedFile resolved(const std::string& dos_full, const std::string& host,
+                               bool pattern = false) {
+    return ResolvedFile{DosName{dos_full, pattern}, host};
+  }
+
+  // Every event line of a file with these bytes, as the main loop reads them.
+  Lines read_all(const std::string& bytes) {
+    DayfileReader reader;
+    reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
+    Lines lines;
+    while (!reader.at_end()) lines.emplace_back(reader.read_line());
+    return lines;
+  }
+
+  static int open_error(DayfileReader& reader, const ResolvedFile& f) {
+    try {
+      reader.open_resolved(f);
+    } catch (const FatalError& e) {
+      return e.number;
+    }
+    return 0;
+  }
+
+  std::string dir_;
+};
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  Lines lines;
+};
+
+const std::vector<LineCase>& line_cases() {
+  static const std::vector<LineCase> kCases = {
+      {"empty file", "", {}},
+      {"last line without terminator", "AB\r\nCD", {"AB", "CD"}},
+      {"CR LF at the end gives no empty line", "AB\r\nCD\r\n", {"AB", "CD"}},
+      {"CR LF CR LF gives one empty line last", "AB\r\n\r\n", {"AB", ""}},
+      {"CR CR LF gives one empty line", "AB\r\r\nCD", {"AB", "", "CD"}},
+      {"CR alone ends a line", "AB\rCD\r", {"AB", "CD"}},
+      {"byte after CR is put back", "AB\rX\r\n", {"AB", "X"}},
+      {"CR LF CR: the consumed LF is no text", "AB\r\n\rCD", {"AB", "", "CD"}},
+      {"Ctrl-Z in the middle ends everything", "AB\x1A" "CD\r\nEF\r\n", {"AB"}},
+      {"Ctrl-Z after the last CR LF", "AB\r\n\x1A", {"AB"}},
+      {"Ctrl-Z right after CR", "AB\r\x1A" "CD", {"AB"}},
+      {"Ctrl-Z first", "\x1A" "AB\r\n", {}},
+      {"LF alone is text", "AB\nCD\nEF\n", {"AB\nCD\nEF\n"}},
+      {"LF CR is text", "AB\n\rCD\r\n", {"AB\n\rCD"}},
+      {"LF LF CR is text", "AB\n\n\rCD\r", {"AB\n\n\rCD"}},
+      {"only the first CR after LF is text", "AB\n\r\rCD", {"AB\n\r", "CD"}},
+      {"LF starting a line is text", "\nAB\r\n", {"\nAB"}},
+      {"NUL skipped", "A\0B\0\r\n"s, {"AB"}},
+      {"NULs after the last terminator", "AB\r\n\0\0"s, {"AB", ""}},
+      {"NUL between CR and LF is put back", "AB\r\0\nCD"s, {"AB", "\nCD"}},
+      {"NUL between LF and CR", "AB\n\0\rCD"s, {"AB\n", "CD"}},
+      {"blanks kept", "  AB  \r\n \r\n", {"  AB  ", " "}},
+      {"other bytes unchanged", "\x01\t\x1B[2J\x7F\xFF\r\n", {"\x01\t\x1B[2J\x7F\xFF"}},
+  };
+  return kCases;
+}
+
+TEST_F(ReaderTest, LineRules) {
+  for (const LineCase& c : line_cases()) {
+    EXPECT_EQ(read_all(c.bytes), c.lines) << c.what;
+  }
+}
+
+// The same cases behind a first line whose length moves the block boundary
+// over every byte of the case, and just before and after it.
+TEST_F(ReaderTest, LineRulesAcrossTheBlockBoundary) {
+  for (const LineCase& c : line_cases()) {
+    for (std::size_t shift = kBlock - c.bytes.size() - 2; shift <= kBlock + 2; ++shift) {
+      const std::string first(shift - 2, 'x');
+      Lines expected{first};
+      expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+      ASSERT_EQ(read_all(first + "\r\n" + c.bytes), expected) << c.what << ", shift " << shift;
+    }
+  }
+}
+
+// A straight byte-at-a-time reading of the line rules, to hold the block
+// scanner against on random data.
+Lines reference_lines(const std::string& bytes) {
+  Lines lines;
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto at_end = [&] { return i == n || bytes[i] == '\x1A'; };
+  while (!at_end()) {
+    std::string line;
+    bool after_lf = false;
+    while (!at_end()) {
+      const char c = bytes[i++];
+      if (c == '\0') {
+        after_lf = false;
+      } else if (c == '\n') {
+        line += c;
+        after_lf = true;
+      } else if (c == '\r' && after_lf) {
+        line += c;
+        after_lf = false;
+      } else if (c == '\r') {
+        if (i < n && bytes[i] == '\n') ++i;
+        break;
+      } else {
+        line += c;
+        after_lf = false;
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(ReaderTest, RandomDataReadsAsByteByByte) {
+  std::mt19937 random(20240501);
+  const char kAlphabet[] = {'a', 'b', ' ', '\0', '\n', '\r', '\r', '\xFF'};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(random() % (4 * kBlock), ' ');
+    for (char& b : bytes) b = kAlphabet[random() % sizeof kAlphabet];
+    if (round % 4 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1A';
+    ASSERT_EQ(read_all(bytes), reference_lines(bytes)) << "round " << round;
+  }
+}
+
+TEST_F(ReaderTest, LongRunsBetweenSpecialBytes) {
+  const std::string a(5000, 'a');
+  const std::string b(7000, 'b');
+  EXPECT_EQ(read_all(a + "\r\n" + b + "\n" + a + "\r" + b), (Lines{a, b + "\n" + a, b}));
+}
+
+TEST_F(ReaderTest, LongestLine) {
+  const std::string longest(DayfileReader::kMaxLine, 'L');
+  EXPECT_EQ(read_all(longest + "\r\nA"), (Lines{longest, "A"}));
+  EXPECT_EQ(read_all(longest), (Lines{longest}));
+  // NULs are not part of the line and do not count.
+  EXPECT_EQ(read_all("\0\0"s + longest + "\0\r\n"s), (Lines{longest}));
+}
+
+TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
+  const std::vector<std::string> kTooLong = {
+      std::string(DayfileReader::kMaxLine + 1, 'L') + "\r\n",
+      std::string(DayfileReader::kMaxLine + 1, 'L'),
+      std::string(DayfileReader::kMaxLine - 1, 'L') + "\n\r",  // LF CR is text
+  };
+  for (const std::string& bytes : kTooLong) {
+    DayfileReader reader;
+    reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
+    ASSERT_FALSE(reader.at_end());
+    try {
+      reader.read_line();
+      ADD_FAILURE() << "no error for " << bytes.size() << " bytes";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.number, 5);
+    }
+  }
+}
+
+TEST_F(ReaderTest, LineFeedOnlyFileOverTheLimit) {
+  std::string bytes;
+  while (bytes.size() <= DayfileReader::kMaxLine) bytes += "event line\n";
+  DayfileReader reader;
+  reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
+  ASSERT_FALSE(reader.at_end());
+  EXPECT_THROW(reader.read_line(), FatalError);
+}
+
+TEST_F(ReaderTest, ReadPastTheEndIsError62) {
+  for (const std::string& bytes : {""s, "AB\r\n"s, "AB\x1A" "CD"s}) {
+    DayfileReader reader;
+    reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
+    while (!reader.at_end()) reader.read_line();
+    EXPECT_TRUE(reader.at_end());
+    try {
+      reader.read_line();
+      ADD_FAILURE() << "no error past the end";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.number, 62);
+    }
+  }
+}
+
+TEST_F(ReaderTest, AtEndLooksAheadWithoutTakingTheByte) {
+  DayfileReader reader;
+  reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", "A\r\nB")));
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_EQ(reader.read_line(), "A");
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_EQ(reader.read_line(), "B");
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_TRUE(reader.at_end());
+}
+
+TEST_F(ReaderTest, ReadLineWithoutAtEndFirst) {
+  DayfileReader reader;
+  reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", "A\r\nB")));
+  EXPECT_EQ(reader.read_line(), "A");
+  EXPECT_EQ(reader.read_line(), "B");
+  EXPECT_THROW(reader.read_line(), FatalError);
+}
+
+TEST_F(ReaderTest, RemembersPathAndIdentity) {
+  const std::string host = write_file("in.lst", "A\r\n");
+  DayfileReader reader;
+  EXPECT_FALSE(reader.is_open());
+  reader.open_resolved(resolved("C:\\TMP\\IN.LST", host));
+  EXPECT_TRUE(reader.is_open());
+  EXPECT_EQ(reader.full_path(), "C:\\TMP\\IN.LST");
+  struct stat info;
+  ASSERT_EQ(::stat(host.c_str(), &info), 0);
+  EXPECT_EQ(reader.device(), info.st_dev);
+  EXPECT_EQ(reader.inode(), info.st_ino);
+  reader.close();
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_TRUE(reader.at_end());
+  reader.close();  // a second close does nothing
+}
+
+TEST_F(ReaderTest, OpenFailures) {
+  const std::string file = write_file("in.lst", "A\r\n");
+  const struct {
+    const char* what;
+    ResolvedFile f;
+    int number;
+  } kCases[] = {
+      {"pattern", resolved("C:\\*.LST", dir_ + "/*.LST", true), 64},
+      {"a directory's name", resolved("C:\\TMP\\", dir_ + "/"), 53},
+      {"the root", resolved("C:\\", "/"), 53},
+      {"no such file", resolved("C:\\NONE.LST", dir_ + "/NONE.LST"), 53},
+      {"no such directory", resolved("C:\\NONE\\IN.LST", dir_ + "/NONE/IN.LST"), 76},
+      {"a file as directory", resolved("C:\\IN.LST\\IN.LST", file + "/IN.LST"), 76},
+      {"a directory opened", resolved("C:\\TMP", dir_), 75},
+  };
+  for (const auto& c : kCases) {
+    DayfileReader reader;
+    EXPECT_EQ(open_error(reader, c.f), c.number) << c.what;
+    EXPECT_FALSE(reader.is_open()) << c.what;
+  }
+}
+
+TEST_F(ReaderTest, EmptyNameIsError52) {
+  DayfileReader reader;
+  try {
+    reader.open("");
+    ADD_FAILURE() << "no error for an empty name";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number, 52);
+  }
+}
+
+TEST_F(ReaderTest, OpenByNameInTheWorkingDirectory) {
+  write_file("DAY.LST", "A\r\n");
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  DayfileReader reader;
+  reader.open("day.lst");
+  const std::string full = reader.full_path();
+  EXPECT_EQ(full.substr(0, 3), "C:\\");
+  EXPECT_EQ(full.substr(full.size() - 8), "\\DAY.LST");
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_EQ(reader.read_line(), "A");
+  ASSERT_EQ(::chdir(saved), 0);
+}
+
+}  // namespace
+}  // namespace tarnwick
