@@ -14,18 +14,39 @@ namespace tarnwick {
 std::string current_dos_directory();
 
 // The host path for a DOS full path (see resolve_name).
+//
+// C:\ is the host root. Each component is looked up in the host directory
+// reached so far, comparing a to z without regard to case and every other
+// byte exactly: an entry spelled exactly like the component wins, else the
+// smallest in byte order of those that match. A component that matches
+// nothing keeps its DOS spelling, and so does every one after it. When the
+// full path begins with the DOS form of the working directory, the host
+// path begins with the working directory itself. A full path that names a
+// directory gives a host path ending in '/'. FatalError{64} when the host
+// reports a name too long or too many symbolic links.
 std::string host_path_of(std::string_view dos_full);
+
+// The same with the host working directory given (an absolute host path),
+// or "" for none.
+std::string host_path_of(std::string_view dos_full, std::string_view host_cwd);
 
 struct ResolvedFile {
   DosName dos;
   std::string host;
 };
 
-// resolve_name against the working directory, then host_path_of.
+// resolve_name against the working directory, then host_path_of. The working
+// directory is needed only by a name that does not start at the root: for
+// such a name, FatalError{76} when it cannot be read.
 ResolvedFile resolve_file(std::string_view name);
 
 // The existence test: true when name (or, for a directory name, "*.*" in
 // it) matches an ordinary, not hidden file. May raise 64, 68 or 76.
+//
+// Only host entries whose upper-cased names are valid 8.3 names take part
+// in a pattern search. Only regular files count, symbolic links followed; directories,
+// devices, FIFOs and sockets never do. A directory that does not exist
+// gives false.
 bool file_exists(std::string_view name);
 
 }  // namespace tarnwick

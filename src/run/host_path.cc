@@ -1,0 +1,217 @@
+#include "run/host_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "run/fatal_error.h"
+
+namespace tarnwick {
+namespace {
+
+// getcwd is retried with a larger buffer up to this size.
+constexpr std::size_t kLongestWorkingDirectory = std::size_t{1} << 20;
+
+char to_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A name the host cannot take at all is a bad name; any other failure of a
+// lookup means that nothing is there.
+void check_name_error(int error) {
+  if (error == ENAMETOOLONG || error == ELOOP) fatal_error(err::kBadFileName);
+}
+
+// The host working directory, or nullopt when it cannot be read (it was
+// removed, or lies outside the process's root).
+std::optional<std::string> working_directory() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      if (buffer.empty() || buffer.front() != '/') return std::nullopt;
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() >= kLongestWorkingDirectory) {
+      return std::nullopt;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Whether a host entry is spelled like the component, a to z in either case.
+bool same_ignoring_case(const char* entry, std::string_view component) {
+  for (std::size_t i = 0; i < component.size(); ++i) {
+    if (entry[i] == '\0') return false;
+    if (to_upper(entry[i]) != to_upper(component[i])) return false;
+  }
+  return entry[component.size()] == '\0';
+}
+
+// Looks the component up in the host directory; on a match, found is the
+// entry's own spelling. False when nothing matches or the directory cannot
+// be read.
+bool find_entry(const std::string& directory, const std::string& component,
+                std::string& found) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    check_name_error(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstatat(fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    ::close(fd);
+    found = component;  // spelled exactly so: no other spelling can win
+    return true;
+  }
+  DIR* entries = ::fdopendir(fd);
+  if (entries == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  bool any = false;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!same_ignoring_case(entry->d_name, component)) continue;
+    if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
+      found.assign(entry->d_name);
+      any = true;
+    }
+  }
+  ::closedir(entries);
+  return any;
+}
+
+// Whether the host path is a regular file, symbolic links followed.
+bool is_regular_file(const std::string& host) {
+  struct stat info {};
+  if (::stat(host.c_str(), &info) != 0) {
+    check_name_error(errno);
+    return false;
+  }
+  return S_ISREG(info.st_mode);
+}
+
+// Whether the host directory holds a regular file whose 8.3 name matches the
+// pattern. Hidden entries and names that are not 8.3 names never match.
+bool directory_has_match(const std::string& directory,
+                         std::string_view pattern) {
+  DIR* entries = ::opendir(directory.c_str());
+  if (entries == nullptr) {
+    check_name_error(errno);
+    return false;
+  }
+  bool found = false;
+  while (!found) {
+    const dirent* entry = ::readdir(entries);
+    if (entry == nullptr) break;
+    const std::optional<std::string> name_83 = as_83_name(entry->d_name);
+    if (!name_83 || !dos_pattern_matches(pattern, *name_83)) continue;
+    struct stat info {};
+    found = ::fstatat(::dirfd(entries), entry->d_name, &info, 0) == 0 &&
+            S_ISREG(info.st_mode);
+  }
+  ::closedir(entries);
+  return found;
+}
+
+// A name resolved against the working directory, and that directory on the
+// host ("" when it could not be read and the name did not need it).
+struct Resolution {
+  DosName dos;
+  std::string host_cwd;
+};
+
+Resolution resolve_against_working_directory(std::string_view name) {
+  std::optional<std::string> cwd = working_directory();
+  if (!cwd && needs_current_directory(name)) fatal_error(err::kPathNotFound);
+  Resolution resolution;
+  if (cwd) {
+    resolution.host_cwd = std::move(*cwd);
+    resolution.dos = resolve_name(name, dos_directory_of(resolution.host_cwd));
+  } else {
+    resolution.dos = resolve_name(name, "C:\\");  // not read for this name
+  }
+  return resolution;
+}
+
+}  // namespace
+
+std::string current_dos_directory() {
+  const std::optional<std::string> cwd = working_directory();
+  if (!cwd) fatal_error(err::kPathNotFound);
+  return dos_directory_of(*cwd);
+}
+
+std::string host_path_of(std::string_view dos_full) {
+  const std::optional<std::string> cwd = working_directory();
+  return host_path_of(dos_full, cwd ? std::string_view(*cwd) : "");
+}
+
+std::string host_path_of(std::string_view dos_full,
+                         std::string_view host_cwd) {
+  std::string_view rest = dos_full;
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  std::string host = "/";
+
+  if (!host_cwd.empty()) {
+    std::string cwd_dos = dos_directory_of(host_cwd);
+    if (cwd_dos.size() == 3) cwd_dos.resize(2);  // the root: "C:"
+    const std::size_t length = cwd_dos.size();
+    if (dos_full.substr(0, length) == cwd_dos &&
+        (dos_full.size() == length || dos_full[length] == '\\')) {
+      host.assign(host_cwd);
+      rest = dos_full.substr(length);
+    }
+  }
+
+  bool looking = true;  // false once a component has matched nothing
+  std::string component;
+  std::string found;
+  std::size_t start = 0;
+  while (start < rest.size()) {
+    std::size_t end = rest.find('\\', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) {
+      component.assign(rest.substr(start, end - start));
+      if (looking && !find_entry(host, component, found)) looking = false;
+      if (host.back() != '/') host += '/';
+      host += looking ? found : component;
+    }
+    start = end + 1;
+  }
+  if (!dos_full.empty() && dos_full.back() == '\\' && host.back() != '/') {
+    host += '/';
+  }
+  return host;
+}
+
+ResolvedFile resolve_file(std::string_view name) {
+  Resolution resolution = resolve_against_working_directory(name);
+  ResolvedFile file;
+  file.host = host_path_of(resolution.dos.full, resolution.host_cwd);
+  file.dos = std::move(resolution.dos);
+  return file;
+}
+
+bool file_exists(std::string_view name) {
+  const Resolution resolution = resolve_against_working_directory(name);
+  const std::string_view full = resolution.dos.full;
+  const bool names_directory = full.back() == '\\';
+  if (!names_directory && !resolution.dos.pattern) {
+    return is_regular_file(host_path_of(full, resolution.host_cwd));
+  }
+  const std::size_t cut = full.rfind('\\') + 1;
+  const std::string_view pattern =
+      names_directory ? std::string_view("*.*") : full.substr(cut);
+  return directory_has_match(
+      host_path_of(full.substr(0, cut), resolution.host_cwd), pattern);
+}
+
+}  // namespace tarnwick

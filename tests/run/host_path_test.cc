@@ -1,0 +1,258 @@
+#include "run/host_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run/fatal_error.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fatal error number a call raises, or 0 when it raises none.
+template <typename Call>
+int error_of(Call call) {
+  try {
+    call();
+  } catch (const FatalError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// A fresh folder for each test; the working directory is put back after.
+class HostPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char saved[PATH_MAX];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    saved_cwd_ = saved;
+    std::string pattern = (fs::temp_directory_path() / "tarnwick-names-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = fs::canonical(pattern).string();
+    dos_ = dos_directory_of(dir_);
+  }
+
+  void TearDown() override {
+    ASSERT_EQ(::chdir(saved_cwd_.c_str()), 0);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& relative) const {
+    return dir_ + "/" + relative;
+  }
+
+  void touch(const std::string& relative) const {
+    std::ofstream(path(relative)) << "x";
+  }
+
+  void make_dir(const std::string& relative) const {
+    ASSERT_TRUE(fs::create_directories(path(relative)));
+  }
+
+  void enter(const std::string& relative = "") const {
+    ASSERT_EQ(::chdir(relative.empty() ? dir_.c_str() : path(relative).c_str()), 0);
+  }
+
+  std::string saved_cwd_;
+  std::string dir_;  // host path of the folder
+  std::string dos_;  // its DOS form
+};
+
+TEST_F(HostPathTest, ExactSpellingWinsElseSmallestInByteOrder) {
+  make_dir("a");
+  touch("a/day.lst");
+  touch("a/DAY.LST");
+  touch("a/Day.lst");
+  make_dir("b");
+  touch("b/day.lst");
+  touch("b/dAY.lst");
+  touch("b/Day.lst");
+  EXPECT_EQ(host_path_of(dos_ + "\\A\\DAY.LST", dir_), path("a/DAY.LST"));
+  EXPECT_EQ(host_path_of(dos_ + "\\B\\DAY.LST", dir_), path("b/Day.lst"));
+}
+
+TEST_F(HostPathTest, OnlyAToZCompareWithoutCase) {
+  touch("\xe9t\xe9.txt");
+  EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TXT", dir_), path("\xe9t\xe9.txt"));
+  EXPECT_EQ(host_path_of(dos_ + "\\\xc9T\xc9.TXT", dir_), path("\xc9T\xc9.TXT"));
+  EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TX", dir_), path("\xe9T\xe9.TX"));
+}
+
+TEST_F(HostPathTest, MissingComponentKeepsItsDosSpelling) {
+  make_dir("data");
+  make_dir("data/new/sub");
+  EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW.LST", dir_), path("data/NEW.LST"));
+  EXPECT_EQ(host_path_of(dos_ + "\\NONE\\DATA\\X", dir_), path("NONE/DATA/X"));
+  EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW\\SUB\\", dir_), path("data/new/sub/"));
+}
+
+TEST_F(HostPathTest, DirectoryNamesEndInSlash) {
+  make_dir("data");
+  EXPECT_EQ(host_path_of(dos_ + "\\DATA\\", dir_), path("data/"));
+  EXPECT_EQ(host_path_of(dos_ + "\\", dir_), dir_ + "/");
+  EXPECT_EQ(host_path_of("C:\\", ""), "/");
+  EXPECT_EQ(host_path_of("C:\\", dir_), "/");
+}
+
+TEST_F(HostPathTest, WalksFromTheHostRoot) {
+  EXPECT_EQ(host_path_of("C:\\DEV\\NULL", ""), "/dev/null");
+  EXPECT_EQ(host_path_of(dos_ + "\\X.LST", ""), path("X.LST"));
+}
+
+TEST_F(HostPathTest, WorkingDirectoryMapsExactly) {
+  make_dir("Foo");
+  make_dir("FOO");
+  make_dir("foobar");
+  const std::string foo = path("Foo");
+  EXPECT_EQ(host_path_of(dos_ + "\\FOO\\X.TXT", foo), path("Foo/X.TXT"));
+  EXPECT_EQ(host_path_of(dos_ + "\\FOO", foo), path("Foo"));
+  EXPECT_EQ(host_path_of(dos_ + "\\FOO\\", foo), path("Foo/"));
+  // Only at a component boundary.
+  EXPECT_EQ(host_path_of(dos_ + "\\FOOBAR\\X", foo), path("foobar/X"));
+  // Elsewhere the lookup decides.
+  EXPECT_EQ(host_path_of(dos_ + "\\FOO\\X.TXT", dir_), path("FOO/X.TXT"));
+
+  enter("Foo");
+  const ResolvedFile f = resolve_file("x.txt");
+  EXPECT_EQ(f.dos.full, dos_ + "\\FOO\\X.TXT");
+  EXPECT_EQ(f.host, path("Foo/X.TXT"));
+  EXPECT_EQ(host_path_of(f.dos.full), path("Foo/X.TXT"));
+  EXPECT_EQ(resolve_file("..\\FOO\\x.txt").host, path("Foo/X.TXT"));
+}
+
+TEST_F(HostPathTest, CurrentDosDirectory) {
+  make_dir("Sub Dir");
+  enter("Sub Dir");
+  EXPECT_EQ(current_dos_directory(), dos_ + "\\SUB DIR");
+  EXPECT_EQ(resolve_file("").dos.full, dos_ + "\\SUB DIR\\");
+}
+
+TEST_F(HostPathTest, RemovedWorkingDirectory) {
+  make_dir("gone");
+  enter("gone");
+  ASSERT_EQ(::rmdir(path("gone").c_str()), 0);
+  EXPECT_EQ(error_of([] { current_dos_directory(); }), 76);
+  EXPECT_EQ(error_of([] { resolve_file("X.LST"); }), 76);
+  EXPECT_EQ(error_of([] { file_exists("X.LST"); }), 76);
+  EXPECT_EQ(error_of([] { file_exists(""); }), 76);
+  // A name from the root needs no working directory.
+  EXPECT_EQ(resolve_file("C:\\DEV\\NULL").host, "/dev/null");
+  EXPECT_FALSE(file_exists("\\DEV\\NULL"));
+  // The drive is checked first.
+  EXPECT_EQ(error_of([] { file_exists("D:X"); }), 68);
+}
+
+TEST_F(HostPathTest, FileExistsFindsOrdinaryFiles) {
+  touch("day.lst");
+  make_dir("sub");
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  fs::create_symlink("day.lst", path("link.lst"));
+  fs::create_symlink("missing.lst", path("dead.lst"));
+  fs::create_symlink("sub", path("ldir"));
+  touch(".hidden");
+  enter();
+
+  EXPECT_TRUE(file_exists("DAY.LST"));
+  EXPECT_TRUE(file_exists("day.lst"));
+  EXPECT_TRUE(file_exists("c:Day.Lst"));
+  EXPECT_TRUE(file_exists("SUB\\..\\DAY.LST"));
+  EXPECT_TRUE(file_exists("LINK.LST"));
+  EXPECT_FALSE(file_exists("DEAD.LST"));
+  EXPECT_FALSE(file_exists("SUB"));
+  EXPECT_FALSE(file_exists("LDIR"));
+  EXPECT_FALSE(file_exists("PIPE"));
+  EXPECT_FALSE(file_exists("NONE.LST"));
+  EXPECT_FALSE(file_exists("DAY.LST\\X"));
+  EXPECT_FALSE(file_exists("NODIR\\DAY.LST"));
+  EXPECT_FALSE(file_exists("\\DEV\\NULL"));
+  EXPECT_EQ(error_of([] { file_exists(".HIDDEN"); }), 64);
+  EXPECT_EQ(error_of([] { file_exists("A<B"); }), 64);
+  EXPECT_EQ(error_of([] { file_exists("D:DAY.LST"); }), 68);
+}
+
+TEST_F(HostPathTest, FileExistsByPattern) {
+  touch("day.lst");
+  touch("readme");
+  make_dir("q");
+  touch("q/a.txt");
+  make_dir("h");
+  touch("h/.hidden");
+  touch("h/.x.txt");
+  make_dir("special");
+  ASSERT_EQ(::mkfifo(path("special/pipe").c_str(), 0600), 0);
+  make_dir("special/dir.txt");
+  fs::create_symlink("../day.lst", path("special/link.lst"));
+  enter();
+
+  EXPECT_TRUE(file_exists("*.*"));
+  EXPECT_TRUE(file_exists("*.LST"));
+  EXPECT_TRUE(file_exists("day?.lst"));
+  EXPECT_TRUE(file_exists("*"));
+  EXPECT_FALSE(file_exists("*.TXT"));
+  EXPECT_FALSE(file_exists("Q\\*"));
+  EXPECT_TRUE(file_exists("Q\\*.*"));
+  EXPECT_TRUE(file_exists("Q\\?.TXT"));
+  EXPECT_FALSE(file_exists("H\\*.*"));
+  EXPECT_FALSE(file_exists("H\\*"));
+  EXPECT_FALSE(file_exists("SPECIAL\\PIP?"));
+  EXPECT_FALSE(file_exists("SPECIAL\\*.TXT"));
+  EXPECT_TRUE(file_exists("SPECIAL\\*.*"));  // the link to day.lst
+  EXPECT_FALSE(file_exists("NODIR\\*.*"));
+}
+
+TEST_F(HostPathTest, FileExistsInADirectoryName) {
+  make_dir("empty");
+  make_dir("full");
+  make_dir("full/inner");
+  touch("full/inner/x.txt");
+  make_dir("h");
+  touch("h/.hidden");
+  enter();
+
+  EXPECT_FALSE(file_exists("EMPTY\\"));
+  EXPECT_FALSE(file_exists("EMPTY/"));
+  EXPECT_FALSE(file_exists("FULL\\"));  // a file one level down does not count
+  EXPECT_TRUE(file_exists("FULL\\INNER\\"));
+  EXPECT_TRUE(file_exists("full/inner/."));
+  EXPECT_FALSE(file_exists("H\\"));
+  EXPECT_FALSE(file_exists("NODIR\\"));
+
+  enter("full/inner");
+  EXPECT_TRUE(file_exists(""));
+  EXPECT_TRUE(file_exists("C:"));
+  EXPECT_TRUE(file_exists("."));
+  EXPECT_FALSE(file_exists(".."));
+}
+
+TEST_F(HostPathTest, NamesThatAreNot83) {
+  make_dir("n");
+  touch("n/longfilename.txt");
+  touch("n/a b.txt");
+  enter();
+
+  EXPECT_FALSE(file_exists("N\\*.TXT"));
+  EXPECT_FALSE(file_exists("N\\*.*"));
+  EXPECT_FALSE(file_exists("N\\LONGFILE.TXT"));
+  EXPECT_EQ(error_of([] { file_exists("N\\LONGFILENAME.TXT"); }), 64);
+  EXPECT_TRUE(file_exists("N\\A B.TXT"));
+  EXPECT_EQ(resolve_file("n\\a b.txt").host, path("n/a b.txt"));
+}
+
+TEST_F(HostPathTest, SymbolicLinkLoopIsABadName) {
+  fs::create_symlink("loop", path("loop"));
+  enter();
+  EXPECT_EQ(error_of([] { file_exists("LOOP"); }), 64);
+  EXPECT_EQ(error_of([] { resolve_file("LOOP\\X"); }), 64);
+}
+
+}  // namespace
+}  // namespace tarnwick
