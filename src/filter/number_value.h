@@ -1,7 +1,6 @@
 // The value of the short number text that stands in the parentheses at the
-// start of an event line, read the way the board's own tools read numbers:
-// an optional octal form ("&" and one digit) or a decimal number with sign,
-// fraction and exponent, blanks ignored.
+// start of an event line: an octal form ("&" and one digit) or a decimal
+// number with sign, fraction and exponent, blanks ignored.
 #pragma once
 
 #include <optional>
