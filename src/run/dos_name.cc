@@ -197,7 +197,8 @@ std::string dos_directory_of(std::string_view host_directory) {
 }
 
 std::optional<std::string> as_83_name(std::string_view host_name) {
-  if (host_name.empty() || host_name.size() > kNameChars + 1 + kExtensionChars) {
+  if (host_name.empty() ||
+      host_name.size() > kNameChars + 1 + kExtensionChars) {
     return std::nullopt;
   }
   if (host_name.front() == '.') return std::nullopt;  // hidden

@@ -154,8 +154,7 @@ std::string host_path_of(std::string_view dos_full) {
   return host_path_of(dos_full, cwd ? std::string_view(*cwd) : "");
 }
 
-std::string host_path_of(std::string_view dos_full,
-                         std::string_view host_cwd) {
+std::string host_path_of(std::string_view dos_full, std::string_view host_cwd) {
   std::string_view rest = dos_full;
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   std::string host = "/";

@@ -44,9 +44,10 @@ ResolvedFile resolve_file(std::string_view name);
 // it) matches an ordinary, not hidden file. May raise 64, 68 or 76.
 //
 // Only host entries whose upper-cased names are valid 8.3 names take part
-// in a pattern search. Only regular files count, symbolic links followed; directories,
-// devices, FIFOs and sockets never do. A directory that does not exist
-// gives false.
+// in a pattern search. Only regular files count, symbolic links followed;
+// directories, devices, FIFOs and sockets never do. A directory that does
+// not exist gives false. 64 also when the host finds the name too long or
+// meets a loop of symbolic links.
 bool file_exists(std::string_view name);
 
 }  // namespace tarnwick

@@ -191,11 +191,9 @@ TEST(ResolveName, FullPathOfAtMost129Characters) {
   EXPECT_EQ(resolve("XY", long_dir).error, 64);
 
   // Only the final path counts: a detour longer than the limit is fine.
-  EXPECT_EQ(resolve(name_of_full_length(200) + "\\..\\..\\..\\..\\..\\..\\..\\"
-                                              "..\\..\\..\\..\\..\\..\\X",
-                    kRoot)
-                .error,
-            0);
+  std::string detour = name_of_full_length(200);  // 25 components
+  for (int i = 0; i < 20; ++i) detour += "\\..";
+  EXPECT_EQ(resolve(detour + "\\X", kRoot).error, 0);
 }
 
 TEST(NeedsCurrentDirectory, OnlyNamesNotFromTheRoot) {
@@ -213,7 +211,8 @@ TEST(NeedsCurrentDirectory, OnlyNamesNotFromTheRoot) {
 TEST(DosDirectoryOf, UpperCasesAToZOnly) {
   EXPECT_EQ(dos_directory_of("/"), "C:\\");
   EXPECT_EQ(dos_directory_of("/home/sysop"), "C:\\HOME\\SYSOP");
-  EXPECT_EQ(dos_directory_of("/tmp/My Dir.d/x;y+z"), "C:\\TMP\\MY DIR.D\\X;Y+Z");
+  EXPECT_EQ(dos_directory_of("/tmp/My Dir.d/x;y+z"),
+            "C:\\TMP\\MY DIR.D\\X;Y+Z");
   EXPECT_EQ(dos_directory_of("/tmp/\xe9t\xe9"), "C:\\TMP\\\xe9T\xe9");
   EXPECT_EQ(dos_directory_of("/a//b/"), "C:\\A\\B");
   EXPECT_EQ(dos_directory_of("/very-long-directory-name"),

@@ -34,7 +34,8 @@ class HostPathTest : public ::testing::Test {
     char saved[PATH_MAX];
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
     saved_cwd_ = saved;
-    std::string pattern = (fs::temp_directory_path() / "tarnwick-names-XXXXXX").string();
+    std::string pattern =
+        (fs::temp_directory_path() / "tarnwick-names-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = fs::canonical(pattern).string();
     dos_ = dos_directory_of(dir_);
@@ -59,7 +60,8 @@ class HostPathTest : public ::testing::Test {
   }
 
   void enter(const std::string& relative = "") const {
-    ASSERT_EQ(::chdir(relative.empty() ? dir_.c_str() : path(relative).c_str()), 0);
+    ASSERT_EQ(::chdir(relative.empty() ? dir_.c_str() : path(relative).c_str()),
+              0);
   }
 
   std::string saved_cwd_;
@@ -82,8 +84,10 @@ TEST_F(HostPathTest, ExactSpellingWinsElseSmallestInByteOrder) {
 
 TEST_F(HostPathTest, OnlyAToZCompareWithoutCase) {
   touch("\xe9t\xe9.txt");
-  EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TXT", dir_), path("\xe9t\xe9.txt"));
-  EXPECT_EQ(host_path_of(dos_ + "\\\xc9T\xc9.TXT", dir_), path("\xc9T\xc9.TXT"));
+  EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TXT", dir_),
+            path("\xe9t\xe9.txt"));
+  EXPECT_EQ(host_path_of(dos_ + "\\\xc9T\xc9.TXT", dir_),
+            path("\xc9T\xc9.TXT"));
   EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TX", dir_), path("\xe9T\xe9.TX"));
 }
 
@@ -92,7 +96,8 @@ TEST_F(HostPathTest, MissingComponentKeepsItsDosSpelling) {
   make_dir("data/new/sub");
   EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW.LST", dir_), path("data/NEW.LST"));
   EXPECT_EQ(host_path_of(dos_ + "\\NONE\\DATA\\X", dir_), path("NONE/DATA/X"));
-  EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW\\SUB\\", dir_), path("data/new/sub/"));
+  EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW\\SUB\\", dir_),
+            path("data/new/sub/"));
 }
 
 TEST_F(HostPathTest, DirectoryNamesEndInSlash) {
