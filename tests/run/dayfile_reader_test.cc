@@ -278,6 +278,21 @@ TEST_F(ReaderTest, OpenFailures) {
   }
 }
 
+// Reading the process's own memory at address 0 fails with EIO: a failed
+// read must end the run, never pass for the end of the file.
+TEST_F(ReaderTest, FailedReadIsDeviceIoError) {
+  DayfileReader reader;
+  if (open_error(reader, resolved("C:\\PROC\\MEM", "/proc/self/mem")) != 0) {
+    GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+  }
+  try {
+    reader.at_end();
+    ADD_FAILURE() << "the failed read was not raised";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number, 57);
+  }
+}
+
 TEST_F(ReaderTest, EmptyNameIsError52) {
   DayfileReader reader;
   try {
