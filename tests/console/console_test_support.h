@@ -1,0 +1,41 @@
+// Small helpers for the console tests.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "run/fatal_error.h"
+
+namespace tarnwick::testing {
+
+inline std::string row_of(const Console& console, unsigned row) {
+  return std::string(console.screen().row_text(row));
+}
+
+// Columns first..last (inclusive) of a row.
+inline std::string cells_of(const Console& console, unsigned row, unsigned first, unsigned last) {
+  return row_of(console, row).substr(first - 1, last - first + 1);
+}
+
+// The number of the FatalError that fn raises, or 0.
+template <typename Fn>
+int fatal_number(Fn fn) {
+  try {
+    fn();
+  } catch (const FatalError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+// A text of count bytes cycling through the letters, so that every position
+// can be told apart.
+inline std::string letters(std::size_t count) {
+  std::string text(count, ' ');
+  for (std::size_t i = 0; i < count; ++i) {
+    text[i] = static_cast<char>('a' + i % 26);
+  }
+  return text;
+}
+
+}  // namespace tarnwick::testing
