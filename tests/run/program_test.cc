@@ -29,7 +29,12 @@ const std::string kBlanks73(73, ' ');
 // What the stream shows up to and with the title.
 std::string title_stream() { return kCrLf + kCrLf + kTitle + kCrLf; }
 
-std::string count_text(long n) { return " " + std::to_string(n) + " "; }
+std::string count_text(long n) {
+  std::string text(1, ' ');
+  text += std::to_string(n);
+  text += ' ';
+  return text;
+}
 
 // The progress display of one event line in the stream.
 std::string progress(long n, const std::string& line) {
@@ -114,8 +119,8 @@ TEST_F(ProgramTest, MissingInput) {
     std::string between;  // a line end when the name does not fit the row
   } cases[] = {
       {"NOSUCH.LST", ""},
-      {std::string(29 - 4, 'A') + ".LST", ""},             // 29: still fits
-      {"SUB\\" + std::string(26 - 4, 'B') + ".LST", kCrLf},  // 30: next row
+      {"ABCDEFG\\ABCDEFGH\\ABCDEFGH.LST", ""},      // 29 characters: still fits
+      {"ABCDEFGH\\ABCDEFGH\\ABCDEFGH.LST", kCrLf},  // 30: starts the next row
       {"SUBDIR", ""},  // a directory is no dayfile
   };
   fs::create_directory(dir / "SUBDIR");
@@ -289,18 +294,22 @@ TEST_F(ProgramTest, InterruptKeysAndAClosedStdoutChangeNothing) {
   close(fds[0]);
   testing::RunOptions options;
   options.stdout_path = "/dev/fd/" + std::to_string(fds[1]);
-  options.while_running = [](pid_t pid) {
+  const fs::path out = dir / "OUT.LST";
+  options.while_running = [out](pid_t pid) {
+    // The output dayfile exists once the program is past its start.
+    for (int i = 0; i < 5000 && !fs::exists(out); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 20; ++i) {
       kill(pid, SIGINT);
       kill(pid, SIGQUIT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
   Outcome r = run({"DAY.LST", "OUT.LST"}, options);
   close(fds[1]);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(get("OUT.LST"), input);
+  EXPECT_TRUE(get("OUT.LST") == input);
 }
 
 }  // namespace

@@ -21,12 +21,12 @@ namespace tarnwick::testing {
 
 inline std::string program_path() {
   const char* bin = std::getenv("TARNWICK_BIN");
-  return bin ? bin : "tarnwick";
+  return bin ? bin : TARNWICK_BIN_PATH;
 }
 
 inline std::string examples_path() {
   const char* dir = std::getenv("TARNWICK_EXAMPLES");
-  return dir ? dir : "examples";
+  return dir ? dir : TARNWICK_EXAMPLES_PATH;
 }
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -45,7 +45,8 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 class TempFolder {
  public:
   TempFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "tarnwick-XXXXXX").string();
+    // A valid 8.3 name, so that tests can also spell the folder out in full.
+    std::string templ = (std::filesystem::temp_directory_path() / "tXXXXXX").string();
     path_ = mkdtemp(templ.data());
   }
   ~TempFolder() {
@@ -93,8 +94,7 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
     if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    close(in);
-    close(out);
+    close_range(3, ~0U, 0);  // nothing inherited from the test runner
     setenv("TERM", "dumb", 1);
     if (options.open_files) {
       struct rlimit limit = {options.open_files, options.open_files};
