@@ -49,7 +49,8 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   // even where the process could write it anyway, as root can).
   const char* host = f.host.c_str();
   struct stat info;
-  if (::stat(host, &info) == 0) {
+  const bool exists = ::stat(host, &info) == 0;
+  if (exists) {
     if (is_the_input(info, input)) fatal_error(err::kFileAlreadyOpen);
     if (S_ISDIR(info.st_mode)) fatal_error(err::kPathFileAccessError);
     if ((info.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
@@ -75,6 +76,13 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
 
   fd_ = fd;
   regular_ = S_ISREG(info.st_mode);
+  new_entry_directory_.clear();
+  if (!exists && regular_) {
+    const std::size_t slash = f.host.rfind('/');
+    new_entry_directory_ = slash == std::string::npos ? "."
+                           : slash == 0               ? "/"
+                                                      : f.host.substr(0, slash);
+  }
   cut_pending_ = true;
   fill_ = 0;
 }
@@ -143,12 +151,32 @@ int DayfileWriter::sync_if_regular() {
   return 0;
 }
 
+// A new file is on disk only once its directory entry is: the folder that
+// holds it is synced too.
+int DayfileWriter::sync_new_entry() {
+  if (new_entry_directory_.empty()) return 0;
+  const int dir = ::open(new_entry_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;  // nothing more can be done for the entry
+  int result;
+  do {
+    result = ::fsync(dir);
+  } while (result != 0 && errno == EINTR);
+  const int failure = result != 0 ? errno : 0;
+  ::close(dir);
+  // Some file systems cannot sync a folder; the file itself is synced.
+  if (failure != 0 && failure != EINVAL && failure != EROFS) {
+    return error_number_for(failure, FileOp::kWrite);
+  }
+  return 0;
+}
+
 int DayfileWriter::release() {
   const int result = ::close(fd_);
   const int failure = errno;
   fd_ = -1;
   regular_ = false;
   cut_pending_ = false;
+  new_entry_directory_.clear();
   fill_ = 0;
   // EINTR: Linux has released the descriptor all the same, and a regular
   // file's data was synced before; there is nothing to retry.
@@ -162,6 +190,7 @@ int DayfileWriter::finish() {
   if (failure == 0) failure = write_all(buffer_.get(), fill_);
   fill_ = 0;
   if (failure == 0) failure = sync_if_regular();
+  if (failure == 0) failure = sync_new_entry();
   const int closing = release();
   return failure != 0 ? failure : closing;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "filter/line_output.h"
@@ -37,12 +38,14 @@ class DayfileWriter final : public LineOutput {
   int cut_if_pending();                                  // 0 or an error number
   int write_all(const char* bytes, std::size_t count);   // 0 or an error number
   int sync_if_regular();                                 // 0 or an error number
+  int sync_new_entry();                                  // 0 or an error number
   int release();  // close(2), marked closed whatever it gives; 0 or a number
   int finish();   // the whole of close(), the first failure's number or 0
 
   int fd_ = -1;
   bool regular_ = false;      // cut and sync apply to regular files only
   bool cut_pending_ = false;  // the old content is still there
+  std::string new_entry_directory_;  // a new file's folder, synced at close
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;
 };
