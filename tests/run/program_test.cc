@@ -233,6 +233,40 @@ TEST_F(ProgramTest, TooManyFilesAtCreate) {
   EXPECT_FALSE(has("OUT.LST"));
 }
 
+// A program that is running cannot be written: the output is held by another.
+TEST_F(ProgramTest, OutputHeldByARunningProgramIsPermissionDenied) {
+  put("DAY.LST", "(1) Download A\r\n");
+  fs::copy_file("/bin/sleep", dir / "BUSY");
+  const std::string original = get("BUSY");
+  const std::string busy = (dir / "BUSY").string();
+  pid_t sleeper = fork();
+  if (sleeper == 0) {
+    execl(busy.c_str(), "BUSY", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string exe_link = "/proc/" + std::to_string(sleeper) + "/exe";
+  for (int i = 0; i < 5000; ++i) {
+    std::error_code ec;
+    if (fs::read_symlink(exe_link, ec) == dir / "BUSY") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Outcome r = run({"DAY.LST", "BUSY"});
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + report("Permission denied", "0060"));
+  EXPECT_TRUE(get("BUSY") == original);
+}
+
+TEST_F(ProgramTest, FailedReadIsDeviceIoError) {
+  // Reading a process's memory from offset 0 fails with EIO.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+  Outcome r = run({"/proc/self/mem", "OUT.LST"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + report("Device I/O error", "0070"));
+  EXPECT_EQ(get("OUT.LST"), "");
+}
+
 TEST_F(ProgramTest, UnreadableNodeNumberEndsTheRunAfterItsProgress) {
   put("DAY.LST", "(1) Download A\r\n(.%) Download B\r\n(1) Download C\r\n");
   Outcome r = run({"DAY.LST", "OUT.LST"});
