@@ -44,6 +44,9 @@ class Console {
   void attach_stream(int fd, bool safe_for_terminal);
   void attach_session(std::unique_ptr<TerminalSession> session);
 
+  // The least time between two frames (or stream write-outs) at tick().
+  void set_frame_interval(std::int64_t interval_ns) { pacer_ = Pacer(interval_ns); }
+
   // Operations used by the rest of the program.
   void clear_screen();
   void locate(int row, int column);  // FatalError{5} when outside the screen

@@ -1,0 +1,191 @@
+// The stream's buffer and the console's pacing of the outside, on real
+// descriptors: a temporary file and a pipe.
+#include "console/stream_sink.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/terminal_display.h"
+
+namespace tarnwick {
+namespace {
+
+class TempFile {
+ public:
+  TempFile() {
+    char name[] = "/tmp/tarnwick-console-XXXXXX";
+    fd_ = ::mkstemp(name);
+    path_ = name;
+  }
+  ~TempFile() {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+  std::string content() const {
+    std::string bytes;
+    char block[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd_, block, sizeof block, at);
+      if (n <= 0) break;
+      bytes.append(block, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Everything waiting in a non-blocking pipe.
+std::string drain(int fd) {
+  std::string bytes;
+  char block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n <= 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+TEST(StreamSink, HoldsBytesUntilFlushOrFull) {
+  TempFile file;
+  StreamSink sink(file.fd(), false);
+  sink.put_text("abc");
+  sink.put_line_end();
+  EXPECT_EQ(file.content(), "");
+  sink.flush();
+  EXPECT_EQ(file.content(), "abc\r\n");
+
+  // A text larger than the buffer goes out in full blocks as it comes.
+  const std::string big(StreamSink::kCapacity * 2 + 100, 'z');
+  sink.put_text(big);
+  EXPECT_EQ(file.content().size(), 5 + StreamSink::kCapacity * 2);
+  EXPECT_EQ(sink.pending(), 100u);
+  sink.flush();
+  EXPECT_EQ(file.content(), "abc\r\n" + big);
+}
+
+TEST(StreamSink, OnATerminalOnlyPrintableBytesAndLineEndsGoOut) {
+  TempFile file;
+  StreamSink sink(file.fd(), true);
+  sink.put_text("a\x1b[31mb\x07\x7f\x80\xff\r\n~ ");
+  sink.put_line_end();
+  sink.flush();
+  EXPECT_EQ(file.content(), "a?[31mb??????~ \r\n");  // CR and LF given as text too
+}
+
+TEST(StreamSink, ARefusedWriteIsPassedOver) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ::close(pipe_fds[0]);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old);
+  {
+    StreamSink sink(pipe_fds[1], false);
+    sink.put_text(std::string(StreamSink::kCapacity + 10, 'x'));  // written out when full
+    sink.put_line_end();
+    sink.flush();
+    EXPECT_EQ(sink.pending(), 0u);
+    sink.put_text("more");
+    EXPECT_EQ(sink.pending(), 4u);
+  }
+  ::sigaction(SIGPIPE, &old, nullptr);
+  ::close(pipe_fds[1]);
+}
+
+TEST(StreamSink, CollectsWithoutADescriptor) {
+  StreamSink sink;
+  sink.put_text("x\x1b");
+  sink.put_line_end();
+  sink.flush();
+  EXPECT_EQ(sink.collected(), "x\x1b\r\n");
+}
+
+TEST(ConsoleOutside, StreamIsWrittenAtTheFirstTickThenPacedAndAtFlush) {
+  TempFile file;
+  Console console(80, 25, true);
+  console.attach_stream(file.fd(), false);
+  console.set_frame_interval(3'600'000'000'000);  // an hour: no second tick is due
+  console.print_line("one");
+  EXPECT_EQ(file.content(), "");  // printing alone writes nothing
+  console.tick();
+  EXPECT_EQ(file.content(), "one\r\n");
+  console.print_line("two");
+  console.tick();  // well within the pace
+  EXPECT_EQ(file.content(), "one\r\n");
+  console.flush();
+  EXPECT_EQ(file.content(), "one\r\ntwo\r\n");
+  console.print_text("three");
+  console.finish_console();
+  EXPECT_EQ(file.content(), "one\r\ntwo\r\nthree");
+  console.finish_console();  // only once
+  EXPECT_EQ(file.content(), "one\r\ntwo\r\nthree");
+}
+
+TEST(ConsoleOutside, DisplayDrawsPacedFramesAndTheEnd) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK), 0);
+  {
+    Console console(80, 25, false);
+    // A pipe has no size: the terminal is taken for 80 x 25.
+    console.attach_display(std::make_unique<TerminalDisplay>(pipe_fds[1], 80, 25, true));
+    console.set_frame_interval(3'600'000'000'000);
+    console.clear_screen();
+    console.print_text("abc");
+    EXPECT_EQ(drain(pipe_fds[0]), "");  // printing alone draws nothing
+
+    console.tick();
+    const std::string first = drain(pipe_fds[0]);
+    EXPECT_EQ(first.substr(0, 6), "\x1b[?25l");
+    EXPECT_NE(first.find("\x1b[1;1Habc "), std::string::npos);
+    EXPECT_NE(first.find("\x1b[25;1H"), std::string::npos);
+
+    console.print_text("d\x07");
+    console.tick();  // within the pace
+    EXPECT_EQ(drain(pipe_fds[0]), "");
+    console.flush();
+    EXPECT_EQ(drain(pipe_fds[0]), "\x1b[1;4Hd\x07");
+
+    console.locate(5, 1);
+    console.finish_console();
+    EXPECT_EQ(drain(pipe_fds[0]), "\x1b[0m\x1b[5;1H\x1b[?25h");
+  }
+  // The destructor does not finish a second time.
+  EXPECT_EQ(drain(pipe_fds[0]), "");
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+TEST(ConsoleOutside, DestroyedWithoutFinishStillRestoresTheTerminal) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK), 0);
+  {
+    Console console(80, 25, false);
+    console.attach_display(std::make_unique<TerminalDisplay>(pipe_fds[1], 80, 25, true));
+    console.clear_screen();
+    console.tick();
+    drain(pipe_fds[0]);
+  }
+  EXPECT_EQ(drain(pipe_fds[0]), "\x1b[0m\x1b[1;1H\x1b[?25h");
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+}  // namespace
+}  // namespace tarnwick
