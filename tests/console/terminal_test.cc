@@ -1,0 +1,283 @@
+// The terminal side, on a pseudo-terminal made for the test (no real
+// terminal is needed): the run's input modes, the restore on SIGTERM and
+// SIGHUP, the key wait, the display on a terminal of another size, and the
+// choice of display or stream at start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "console/keyboard_wait.h"
+#include "console/screen.h"
+#include "console/start_console.h"
+#include "console/terminal_display.h"
+#include "console/terminal_session.h"
+
+namespace tarnwick {
+namespace {
+
+// A pseudo-terminal: the master is the test's side, the slave the program's.
+class Pty {
+ public:
+  Pty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) {
+      throw std::runtime_error("no pseudo-terminal slave");
+    }
+    // Output exactly as written, so the test sees the program's bytes.
+    struct termios modes {};
+    ::tcgetattr(slave_, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(slave_, TCSANOW, &modes);
+  }
+  ~Pty() {
+    ::close(slave_);
+    ::close(master_);
+  }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+
+  tcflag_t local_modes() const {
+    struct termios modes {};
+    ::tcgetattr(slave_, &modes);
+    return modes.c_lflag;
+  }
+
+  void set_size(unsigned short columns, unsigned short rows) {
+    struct winsize size {};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+  }
+
+  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  // What the program wrote, until nothing more comes for quiet_ms.
+  std::string output(int quiet_ms = 200) { return read_all(master_, quiet_ms); }
+
+  static std::string read_all(int fd, int quiet_ms) {
+    std::string bytes;
+    for (;;) {
+      struct pollfd waiting {};
+      waiting.fd = fd;
+      waiting.events = POLLIN;
+      if (::poll(&waiting, 1, quiet_ms) <= 0 || (waiting.revents & POLLIN) == 0) break;
+      char block[4096];
+      const ssize_t n = ::read(fd, block, sizeof block);
+      if (n <= 0) break;
+      bytes.append(block, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// Runs body in a child process and returns its wait status.
+template <typename Body>
+int in_child(Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(TerminalSession, QuietsTheInputForTheRunAndPutsItBack) {
+  Pty pty;
+  const tcflag_t before = pty.local_modes();
+  ASSERT_TRUE(before & ECHO);
+  ASSERT_TRUE(before & ISIG);
+  {
+    TerminalSession session(pty.slave(), -1);
+    EXPECT_TRUE(session.input_is_terminal());
+    const tcflag_t during = pty.local_modes();
+    EXPECT_FALSE(during & ECHO);
+    EXPECT_FALSE(during & ISIG);
+    EXPECT_EQ(during & ICANON, before & ICANON);
+    EXPECT_THROW(TerminalSession(pty.slave(), -1), std::logic_error);
+    session.restore();
+    EXPECT_EQ(pty.local_modes(), before);
+  }
+  EXPECT_EQ(pty.local_modes(), before);
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);  // handlers put back with the session
+}
+
+TEST(TerminalSession, InputThatIsNoTerminalIsLeftAlone) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  {
+    TerminalSession session(pipe_fds[0], -1);
+    EXPECT_FALSE(session.input_is_terminal());
+  }
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+TEST(TerminalSession, TerminationSignalRestoresTheTerminalThenEndsTheProcess) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    Pty pty;
+    const tcflag_t before = pty.local_modes();
+    const int status = in_child([&] {
+      TerminalSession session(pty.slave(), pty.slave());
+      {
+        // While a frame is written the signal waits for its end.
+        HoldTerminationSignals hold;
+        ::raise(signal_number);
+        const ssize_t n = ::write(pty.slave(), "frame", 5);
+        (void)n;
+      }
+      ::_exit(3);  // not reached: the signal ends the process
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(pty.output(), "frame\x1b[0m\x1b[?25h");
+    EXPECT_EQ(pty.local_modes(), before);
+  }
+}
+
+TEST(KeyWait, KeysTypedBeforeThePauseEndsDoNotAnswer) {
+  Pty pty;
+  const tcflag_t before = pty.local_modes();
+  pty.type("early");
+  const auto start = std::chrono::steady_clock::now();
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    pty.type("k\x1b[A");  // a key and the rest of its escape sequence
+  });
+  wait_for_key_on(pty.slave(), 150, 50);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  typist.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(400));
+  EXPECT_EQ(pty.local_modes(), before);
+  EXPECT_EQ(Pty::read_all(pty.slave(), 100), "");  // nothing of that key left waiting
+}
+
+TEST(KeyWait, CtrlCIsAKeyLikeAnyOther) {
+  Pty pty;
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pty.type("\x03");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    pty.type("x");  // only so that a failing wait ends
+  });
+  const auto start = std::chrono::steady_clock::now();
+  wait_for_key_on(pty.slave(), 50, 50);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  EXPECT_EQ(pty.output(100), "");  // not echoed
+  typist.join();
+}
+
+TEST(KeyWait, ReturnsAtOnceWithoutATerminal) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const auto start = std::chrono::steady_clock::now();
+  wait_for_key_on(pipe_fds[0], 500, 50);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+TEST(TerminalDisplay, ClipsToTheTerminalsSize) {
+  Pty pty;
+  pty.set_size(60, 20);
+  Screen screen(80, 25);
+  for (unsigned r = 1; r <= 25; ++r) {
+    screen.put(r, 1, std::string(80, 'x').data(), 80);
+  }
+  TerminalDisplay display(pty.slave(), 80, 25, false);
+  display.draw(screen, false);
+  const std::string frame = pty.output();
+  std::string expected = "\x1b[?25l\x1b[0m\x1b[2J\x1b[37;40m";
+  for (unsigned r = 1; r <= 20; ++r) {
+    expected += "\x1b[" + std::to_string(r) + ";1H" + std::string(60, 'x');
+  }
+  EXPECT_EQ(frame, expected);
+
+  // The terminal grows: everything is drawn again, now all 80 x 25.
+  pty.set_size(100, 30);
+  display.draw(screen, false);
+  const std::string again = pty.output();
+  EXPECT_NE(again.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(again.find("\x1b[25;1H" + std::string(80, 'x')), std::string::npos);
+}
+
+// start_console in a child whose standard output is the given descriptor.
+std::string run_start_console(int output_fd, int input_fd, const char* term, int read_fd,
+                              const std::string& text) {
+  const int status = in_child([&] {
+    ::dup2(input_fd, 0);
+    ::dup2(output_fd, 1);
+    if (term == nullptr) {
+      ::unsetenv("TERM");
+    } else {
+      ::setenv("TERM", term, 1);
+    }
+    auto console = start_console();
+    console->clear_screen();
+    console->print_line(text);
+    console->print_text(console->stream_mode() ? "[stream]" : "[display]");
+    console->finish_console();
+    ::_exit(0);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return Pty::read_all(read_fd, 200);
+}
+
+TEST(StartConsole, PipeGetsTheStreamUnchanged) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const int null_fd = ::open("/dev/null", O_RDONLY);
+  const std::string out = run_start_console(pipe_fds[1], null_fd, "xterm", pipe_fds[0], "a\x1b[31mb");
+  EXPECT_EQ(out, "a\x1b[31mb\r\n[stream]");
+  ::close(null_fd);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+TEST(StartConsole, TerminalDrawsWhenTermAllowsIt) {
+  Pty pty;
+  const tcflag_t before = pty.local_modes();
+  const std::string out = run_start_console(pty.slave(), pty.slave(), "xterm", pty.master(), "a\x1b[31mb");
+  EXPECT_EQ(out.substr(0, 6), "\x1b[?25l");
+  EXPECT_NE(out.find("\x1b[1;1Ha"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[31m"), std::string::npos);  // the text's ESC is drawn as a glyph
+  EXPECT_NE(out.find("[display]"), std::string::npos);
+  const std::string end = "\x1b[0m\x1b[2;10H\x1b[?25h";
+  ASSERT_GE(out.size(), end.size());
+  EXPECT_EQ(out.substr(out.size() - end.size()), end);
+  EXPECT_EQ(pty.local_modes(), before);  // input modes put back at the end
+}
+
+TEST(StartConsole, DumbOrMissingTermGetsASafeStream) {
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
+    Pty pty;
+    const std::string out = run_start_console(pty.slave(), pty.slave(), term, pty.master(), "a\x1b[31mb\x07");
+    EXPECT_EQ(out, "a?[31mb?\r\n[stream]") << (term ? term : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
