@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "console/count_text.h"
+#include "console/low_byte_scan.h"
 #include "console/terminal_display.h"
 #include "console/terminal_session.h"
 #include "run/fatal_error.h"
@@ -169,9 +170,9 @@ void Console::write_display(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* run_end = p;
+    const char* run_end = find_low_byte(p, end);
     while (run_end < end && !is_control(*run_end)) {
-      ++run_end;
+      run_end = find_low_byte(run_end + 1, end);
     }
     if (run_end > p) {
       place(p, static_cast<std::size_t>(run_end - p));
@@ -190,9 +191,9 @@ void Console::write_stream(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* run_end = p;
+    const char* run_end = find_low_byte(p, end);
     while (run_end < end && !is_line_break(*run_end)) {
-      ++run_end;
+      run_end = find_low_byte(run_end + 1, end);
     }
     if (run_end > p) {
       const std::size_t count = static_cast<std::size_t>(run_end - p);

@@ -3,10 +3,10 @@
 namespace tarnwick {
 
 CountText count_text(std::int32_t value) {
-  // The magnitude in 64 bits, so that -2147483648 has one too.
-  std::int64_t wide = value;
-  const bool negative = wide < 0;
-  std::uint64_t magnitude = static_cast<std::uint64_t>(negative ? -wide : wide);
+  // The magnitude as unsigned 32 bits: 2147483648 for -2147483648 too.
+  const bool negative = value < 0;
+  const std::uint32_t bits = static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude = negative ? 0u - bits : bits;
 
   char digits[10];
   std::size_t count = 0;
