@@ -3,8 +3,8 @@
 // the same texts as a plain stream on standard output.
 //
 // The Console is the model and the writer. It knows nothing of terminals: in
-// display mode it updates its Screen and, when a Display is attached, gives it
-// the chance to draw (the Display paces itself). In stream mode it appends to a
+// display mode it updates its Screen and, when a TerminalDisplay is attached,
+// has it draw a frame at the paced points. In stream mode it appends to a
 // StreamSink, which writes to a file descriptor or collects into a string.
 //
 // The print operations never write to the outside themselves (except that a
