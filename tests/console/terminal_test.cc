@@ -142,7 +142,6 @@ TEST(TerminalSession, TerminationSignalRestoresTheTerminalThenEndsTheProcess) {
   for (int signal_number : {SIGTERM, SIGHUP}) {
     Pty pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     const tcflag_t before = pty.local_modes();
     const int status = in_child([&] {
       TerminalSession session(pty.slave(), pty.slave());
@@ -284,7 +283,6 @@ TEST(StartConsole, DumbOrMissingTermGetsASafeStream) {
   for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
     Pty pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     const std::string out = run_start_console(pty.slave(), pty.slave(), term, pty.master(), "a\x1b[31mb\x07");
     EXPECT_EQ(out, "a?[31mb?\r\n[stream]") << (term ? term : "(unset)");
   }
