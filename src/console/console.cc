@@ -304,7 +304,7 @@ void Console::control(unsigned char byte) {
 }
 
 void Console::draw_now() {
-  display_->draw(screen_, bell_pending_);
+  display_->draw(screen_, bell_pending_, cursor_row_, cursor_column_);
   bell_pending_ = false;
 }
 

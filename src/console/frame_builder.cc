@@ -53,11 +53,15 @@ std::string_view FrameBuilder::final_frame(const Screen& screen, bool bell, unsi
   out_.clear();
   build(screen, bell);
   out_.append(kResetAttributes);
-  row = std::clamp(row, 1u, visible_rows_);
-  column = std::clamp(column, 1u, visible_columns_);
+  clamp_cursor(row, column);
   put_cursor(row, column);
   out_.append(kShowCursor);
   return out_;
+}
+
+void FrameBuilder::clamp_cursor(unsigned& row, unsigned& column) const {
+  row = std::clamp(row, 1u, visible_rows_);
+  column = std::clamp(column, 1u, visible_columns_);
 }
 
 void FrameBuilder::build(const Screen& screen, bool bell) {

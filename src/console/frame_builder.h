@@ -43,6 +43,10 @@ class FrameBuilder {
   // clamped to the screen and both clamped to the terminal, and cursor shown.
   std::string_view final_frame(const Screen& screen, bool bell, unsigned row, unsigned column);
 
+  // A cursor position as the terminal can show it: the column clamped to the
+  // screen, both clamped to the terminal.
+  void clamp_cursor(unsigned& row, unsigned& column) const;
+
  private:
   void build(const Screen& screen, bool bell);
   void build_full(const Screen& screen);

@@ -10,14 +10,14 @@ namespace tarnwick {
 TerminalDisplay::TerminalDisplay(int fd, unsigned width, unsigned height, bool utf8)
     : fd_(fd), builder_(width, height, utf8) {}
 
-void TerminalDisplay::draw(const Screen& screen, bool bell) {
+void TerminalDisplay::draw(const Screen& screen, bool bell, unsigned row, unsigned column) {
   read_terminal_size();
-  send(builder_.frame(screen, bell));
+  send(builder_.frame(screen, bell), row, column);
 }
 
 void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsigned column) {
   read_terminal_size();
-  send(builder_.final_frame(screen, bell, row, column));
+  send(builder_.final_frame(screen, bell, row, column), row, column);
 }
 
 void TerminalDisplay::read_terminal_size() {
@@ -29,7 +29,7 @@ void TerminalDisplay::read_terminal_size() {
   builder_.set_terminal_size(size.ws_col, size.ws_row);
 }
 
-void TerminalDisplay::send(std::string_view bytes) {
+void TerminalDisplay::send(std::string_view bytes, unsigned row, unsigned column) {
   if (bytes.empty()) {
     return;
   }
@@ -37,6 +37,8 @@ void TerminalDisplay::send(std::string_view bytes) {
   {
     HoldTerminationSignals hold;
     written = write_all(fd_, bytes.data(), bytes.size());
+    builder_.clamp_cursor(row, column);
+    set_restore_cursor(row, column);
   }
   if (!written) {
     // The terminal shows an unknown part of the frame: draw all of it next.

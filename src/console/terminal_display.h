@@ -15,15 +15,17 @@ class TerminalDisplay {
  public:
   TerminalDisplay(int fd, unsigned width, unsigned height, bool utf8);
 
-  // A frame of what changed; bell: BEL once in it.
-  void draw(const Screen& screen, bool bell);
+  // A frame of what changed; bell: BEL once in it. (row, column) is the
+  // console's cursor: where a restore on SIGTERM or SIGHUP leaves the
+  // terminal's cursor.
+  void draw(const Screen& screen, bool bell, unsigned row, unsigned column);
 
   // The last frame, attributes reset, cursor shown at (row, column).
   void finish(const Screen& screen, bool bell, unsigned row, unsigned column);
 
  private:
   void read_terminal_size();
-  void send(std::string_view bytes);
+  void send(std::string_view bytes, unsigned row, unsigned column);
 
   int fd_;
   FrameBuilder builder_;

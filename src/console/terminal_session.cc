@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <stdexcept>
 
 namespace tarnwick {
@@ -17,14 +18,23 @@ int g_display_fd = -1;
 bool g_have_modes = false;
 struct termios g_modes {};
 
-constexpr char kRestoreDisplay[] = "\x1b[0m\x1b[?25h";
+constexpr char kResetAttributes[] = "\x1b[0m";
+constexpr char kShowCursor[] = "\x1b[?25h";
+char g_cursor[32];  // the cursor placement of the last frame, or empty
+volatile sig_atomic_t g_cursor_length = 0;
+
+void write_ignoring_failure(int fd, const char* bytes, std::size_t count) {
+  const ssize_t ignored = ::write(fd, bytes, count);
+  (void)ignored;
+}
 
 extern "C" void restore_and_end(int signal_number) {
   const int saved_errno = errno;
   if (g_armed) {
     if (g_display_fd >= 0) {
-      const ssize_t ignored = ::write(g_display_fd, kRestoreDisplay, sizeof kRestoreDisplay - 1);
-      (void)ignored;
+      write_ignoring_failure(g_display_fd, kResetAttributes, sizeof kResetAttributes - 1);
+      write_ignoring_failure(g_display_fd, g_cursor, static_cast<std::size_t>(g_cursor_length));
+      write_ignoring_failure(g_display_fd, kShowCursor, sizeof kShowCursor - 1);
     }
     if (g_have_modes) {
       ::tcsetattr(g_input_fd, TCSANOW, &g_modes);
@@ -57,6 +67,7 @@ TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input
 
   g_input_fd = input_fd;
   g_display_fd = display_fd;
+  g_cursor_length = 0;
   g_have_modes = input_modes_saved_;
   g_modes = saved_modes_;
   g_armed = 1;
@@ -89,6 +100,28 @@ void TerminalSession::restore() {
   if (input_modes_saved_) {
     ::tcsetattr(input_fd_, TCSANOW, &saved_modes_);
   }
+}
+
+void set_restore_cursor(unsigned row, unsigned column) {
+  // "ESC [ row ; column H", formed by hand: the handler only copies it out.
+  char digits[2][12];
+  int lengths[2] = {0, 0};
+  const unsigned values[2] = {row, column};
+  for (int i = 0; i < 2; ++i) {
+    unsigned value = values[i];
+    do {
+      digits[i][lengths[i]++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+  }
+  int n = 0;
+  g_cursor[n++] = '\x1b';
+  g_cursor[n++] = '[';
+  for (int i = 0; i < 2; ++i) {
+    while (lengths[i] > 0) g_cursor[n++] = digits[i][--lengths[i]];
+    g_cursor[n++] = i == 0 ? ';' : 'H';
+  }
+  g_cursor_length = n;
 }
 
 HoldTerminationSignals::HoldTerminationSignals() {

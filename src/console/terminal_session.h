@@ -44,6 +44,10 @@ class TerminalSession {
   struct sigaction old_hup_ {};
 };
 
+// Where the restore on SIGTERM or SIGHUP puts the terminal's cursor: the
+// console's cursor as of the last frame. Call with those signals held.
+void set_restore_cursor(unsigned row, unsigned column);
+
 // SIGTERM and SIGHUP held for the lifetime of the object.
 class HoldTerminationSignals {
  public:

@@ -161,6 +161,21 @@ TEST(TerminalSession, TerminationSignalRestoresTheTerminalThenEndsTheProcess) {
   }
 }
 
+TEST(TerminalSession, TerminationSignalLeavesTheCursorWhereTheLastFrameHadIt) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const int status = in_child([&] {
+    TerminalSession session(pty.slave(), pty.slave());
+    Screen screen(80, 25);
+    TerminalDisplay display(pty.slave(), 80, 25, false);
+    display.draw(screen, false, 5, 81);  // a full row: shown in column 80
+    ::raise(SIGTERM);
+    ::_exit(3);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_TRUE(pty.output().ends_with("\x1b[0m\x1b[5;80H\x1b[?25h"));
+}
+
 TEST(KeyWait, KeysTypedBeforeThePauseEndsDoNotAnswer) {
   Pty pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
@@ -215,7 +230,7 @@ TEST(TerminalDisplay, ClipsToTheTerminalsSize) {
     screen.put(r, 1, std::string(80, 'x').data(), 80);
   }
   TerminalDisplay display(pty.slave(), 80, 25, false);
-  display.draw(screen, false);
+  display.draw(screen, false, 1, 1);
   const std::string frame = pty.output();
   std::string expected = "\x1b[?25l\x1b[0m\x1b[2J\x1b[37;40m";
   for (unsigned r = 1; r <= 20; ++r) {
@@ -225,7 +240,7 @@ TEST(TerminalDisplay, ClipsToTheTerminalsSize) {
 
   // The terminal grows: everything is drawn again, now all 80 x 25.
   pty.set_size(100, 30);
-  display.draw(screen, false);
+  display.draw(screen, false, 1, 1);
   const std::string again = pty.output();
   EXPECT_NE(again.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(again.find("\x1b[25;1H" + std::string(80, 'x')), std::string::npos);
