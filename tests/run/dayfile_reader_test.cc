@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/fatal_error.h"
+#include "support/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -22,12 +23,6 @@ constexpr std::size_t kBlock = DayfileReader::kBufferSize;
 
 class ReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarnwick-reader-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   std::string write_file(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + "/" + name;
@@ -61,7 +56,8 @@ class ReaderTest : public ::testing::Test {
     return 0;
   }
 
-  std::string dir_;
+  testing::TempFolder folder_;
+  std::string dir_ = folder_.path().string();
 };
 
 struct LineCase {

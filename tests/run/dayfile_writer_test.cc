@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "run/fatal_error.h"
+#include "support/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -17,14 +18,6 @@ constexpr std::size_t kBlock = DayfileWriter::kBufferSize;
 
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarnwick-writer-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::system(("chmod -R u+w '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str());
-  }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -82,7 +75,8 @@ class WriterTest : public ::testing::Test {
     return 0;
   }
 
-  std::string dir_;
+  testing::TempFolder folder_;
+  std::string dir_ = folder_.path().string();
   DayfileReader input_;
 };
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace tarnwick::testing {
 
 inline std::string program_path() {
@@ -28,41 +30,6 @@ inline std::string examples_path() {
   const char* dir = std::getenv("TARNWICK_EXAMPLES");
   return dir ? dir : TARNWICK_EXAMPLES_PATH;
 }
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// A fresh temporary folder, removed again at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    // A valid 8.3 name, so that tests can also spell the folder out in full.
-    std::string templ = (std::filesystem::temp_directory_path() / "tXXXXXX").string();
-    path_ = mkdtemp(templ.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct Outcome {
   int exit_code = -1;  // -1 when ended by a signal
