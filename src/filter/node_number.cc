@@ -35,6 +35,14 @@ int node_number(std::string_view line) {
   if (text.size() == 2 && text[1] == ')') {
     text = text.substr(0, 1);
   }
+  // Digits alone, as nearly every line has them, are their decimal value.
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() == 1 && is_digit(text[0])) {
+    return text[0] - '0';
+  }
+  if (text.size() == 2 && is_digit(text[0]) && is_digit(text[1])) {
+    return (text[0] - '0') * 10 + (text[1] - '0');
+  }
   const std::optional<double> value = number_value(text);
   if (!value) {
     fatal_error(err::kTypeMismatch);
