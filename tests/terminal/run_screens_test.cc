@@ -1,0 +1,156 @@
+// The screens of whole runs on an 80 x 25 terminal: a complete run of the
+// sample, the missing-input screen and the usage screen, cell for cell, with
+// the cursor and the exit code that follow them.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+class RunScreenTest : public TerminalTest {};
+
+// The sample's screen at the end: the title, the count of its 147 lines, and
+// "Done..." on row 4. Its one line of 76 characters leaves "rds" in columns
+// 75 to 77, which neither the 73 blanks nor the closing texts reach.
+ExpectedScreen sample_final_screen(const PaneScreen& shown) {
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(3, 70, " 147 ");
+  expected.put(4, 2, "Done...");
+  expected.put(4, 75, "rds");
+  return expected;
+}
+
+TEST_F(RunScreenTest, CompleteRunOfTheSampleLeavesTheFinalScreen) {
+  write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+
+  const PaneScreen shown = pane.capture(true);
+  EXPECT_SCREEN(shown, sample_final_screen(shown).rows());
+  // Every cell of the screen light grey on black, nothing else.
+  for (unsigned r = 1; r <= 25; ++r) {
+    for (unsigned c = 1; c <= 80; ++c) {
+      const PaneCell& cell = shown.cell(r, c);
+      ASSERT_TRUE(cell.foreground == 7 && cell.background == 0 && cell.attributes == 0)
+          << "row " << r << ", column " << c << ": colours " << cell.foreground << " on "
+          << cell.background << ", attributes " << cell.attributes;
+    }
+  }
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, 5u);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+  EXPECT_FALSE(state.alternate_screen);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  EXPECT_EQ(read_file(folder_ / "DAYFILE.OUT"), sample_output());
+}
+
+// What the shell writes next is in the terminal's own colours again.
+TEST_F(RunScreenTest, AttributesAreResetForWhatFollows) {
+  write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+  PaneOptions options;
+  options.text_after_exit = "PROMPT";
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+
+  const PaneScreen shown = pane.capture(true);
+  EXPECT_EQ(shown.text(5, 1, 6), "PROMPT") << shown.dump();
+  for (unsigned c = 1; c <= 6; ++c) {
+    const PaneCell& cell = shown.cell(5, c);
+    EXPECT_TRUE(cell.foreground == kDefaultColour && cell.background == kDefaultColour &&
+                cell.attributes == 0)
+        << "column " << c << ": colours " << cell.foreground << " on " << cell.background;
+  }
+}
+
+struct MissingCase {
+  std::string argument;  // as typed
+  std::string shown;     // as the message shows it
+};
+
+class MissingInputTest : public TerminalTest,
+                         public ::testing::WithParamInterface<MissingCase> {};
+
+// Up to 29 characters the name follows the 51-character message on row 2; a
+// longer one starts on row 3 and moves the two texts after it down.
+TEST_P(MissingInputTest, ShowsTheMessageAndEndsWithCode2) {
+  const MissingCase& c = GetParam();
+  TmuxPane pane(folder_.path(), {c.argument});
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 2);
+
+  ExpectedScreen expected;
+  expected.put(2, 1, "ERROR! : Could not find TBBS dayfile specified as :");
+  unsigned row = 3;
+  if (c.shown.size() <= 29) {
+    expected.put(2, 52, c.shown);
+  } else {
+    expected.put(3, 1, c.shown);
+    row = 4;
+  }
+  expected.put(row, 1, "No dayfile processed.");
+  expected.put(row + 1, 1, "Exiting with errorlevel code 2");
+  EXPECT_SCREEN(pane.capture(), expected.rows());
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, row + 2);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "DAYFILE.OUT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MissingInputTest,
+    ::testing::Values(MissingCase{"nofile.lst", "NOFILE.LST"},
+                      MissingCase{"NO\\SUCH\\DIR\\ANYWHERE\\DAYS.LST",  // 29 characters
+                                  "NO\\SUCH\\DIR\\ANYWHERE\\DAYS.LST"},
+                      MissingCase{"no\\such\\dir\\anywhere\\dayfi.lst",  // 30 characters
+                                  "NO\\SUCH\\DIR\\ANYWHERE\\DAYFI.LST"},
+                      MissingCase{"NO/SUCH/DIRECTORY/AT/ALL/ANYWHERE/NEAR/HERE/DAYFILE.LST",
+                                  "NO/SUCH/DIRECTORY/AT/ALL/ANYWHERE/NEAR/HERE/DAYFILE.LST"}));
+
+TEST_F(RunScreenTest, UsageScreenFillsRows1To17) {
+  TmuxPane pane(folder_.path(), {});
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 1);
+
+  const std::vector<std::string> lines = {
+      "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events",
+      "found in the DAYFILE.LST file.",
+      "",
+      "To use 'Tarnwick', specify the infile name and the outfile name.",
+      "The infile name is the dayfile to be processed. The outfile name",
+      "is the processed output dayfile. The order of specified names is ",
+      "important.If no output file is specified, the default DAYFILE.OUT",
+      "is used.",
+      "",
+      "Example use:",
+      "TARNWICK DAYFILE.LST [TARNWICK.LST]",
+      "",
+      "DAYFILE.LST is the input dayfile. TARNWICK.LST is the optional output",
+      "processed dayfile name.",
+      "",
+      "(Misc: If no input file is found, DOS error exit level is 2",
+      "If no file is specified for input, DOS error exit level is 1)",
+  };
+  ExpectedScreen expected;
+  for (unsigned i = 0; i < lines.size(); ++i) expected.put(i + 1, 1, lines[i]);
+  EXPECT_SCREEN(pane.capture(), expected.rows());
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, 18u);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -1,0 +1,131 @@
+// Shared pieces of the terminal tests: skipping when tmux is missing, the
+// test's folder, dayfiles to run, and the 80 x 25 screen a test expects.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/tmux_pane.h"
+#include "support/tmux_screen.h"
+
+namespace tarnwick::testing {
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (find_tmux().empty()) {
+      GTEST_SKIP() << "tmux is not installed (no tmux on PATH): the terminal tests need it";
+    }
+  }
+
+  TempFolder folder_;
+};
+
+// The sample dayfile of the project.
+inline std::string sample_dayfile() { return read_file(examples_path() + "/DAYFILE.LST"); }
+inline std::string sample_output() { return read_file(examples_path() + "/DAYFILE.OUT"); }
+
+// A dayfile of these event lines, each ended by CR LF.
+inline std::string dayfile(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// A line of `length` characters, none of them a blank, whose every column
+// tells where it is: a letter for each block of ten, then the digits.
+inline std::string ruler(std::size_t length, char first = 'a') {
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) {
+    out += i % 10 == 0 ? static_cast<char>(first + (i / 10) % 26) : static_cast<char>('0' + i % 10);
+  }
+  return out;
+}
+
+// The screen a test expects: blanks, with texts put at their cells. Texts
+// are UTF-8, one character a cell.
+class ExpectedScreen {
+ public:
+  explicit ExpectedScreen(unsigned width = 80, unsigned height = 25)
+      : width_(width), cells_(height, std::vector<std::string>(width, " ")) {}
+
+  ExpectedScreen& put(unsigned row, unsigned column, std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const unsigned char lead = static_cast<unsigned char>(text[pos]);
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (row >= 1 && row <= cells_.size() && column >= 1 && column <= width_) {
+        cells_[row - 1][column - 1] = std::string(text.substr(pos, length));
+      }
+      pos += length;
+      ++column;
+    }
+    return *this;
+  }
+
+  // The rows as a terminal of width x height shows them, drawn from its
+  // top-left: clipped where it is smaller, blank where it is larger.
+  std::vector<std::string> rows(unsigned width, unsigned height) const {
+    std::vector<std::string> out;
+    for (unsigned r = 0; r < height; ++r) {
+      std::string row;
+      for (unsigned c = 0; c < width; ++c) {
+        row += r < cells_.size() && c < width_ ? cells_[r][c] : " ";
+      }
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  std::vector<std::string> rows() const {
+    return rows(width_, static_cast<unsigned>(cells_.size()));
+  }
+
+ private:
+  unsigned width_;
+  std::vector<std::vector<std::string>> cells_;
+};
+
+// The title as row 3 shows it, from column 1 up to the last character before
+// column 69 (the title is at most 68 characters long).
+inline std::string shown_title(const PaneScreen& screen) {
+  std::string title = screen.text(3, 1, 68);
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
+// Checks the title of a screen and puts it into the expected screen at
+// (row, 1).
+inline void expect_title(const PaneScreen& screen, ExpectedScreen& expected, unsigned row = 3) {
+  std::string title = screen.text(row, 1, 68);
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  EXPECT_NE(title.find("Tarnwick"), std::string::npos) << "title: " << title;
+  EXPECT_NE(title.find("1.0"), std::string::npos) << "title: " << title;
+  expected.put(row, 1, title);
+}
+
+// The report line of a fatal error, with the address as shown on the screen
+// (any two groups of four upper-case hexadecimal digits).
+inline bool is_report(std::string_view shown, std::string_view text) {
+  const std::string head = std::string(text) + " in line 0 of module TARNWICK at address ";
+  if (!shown.starts_with(head)) return false;
+  std::string_view address = shown.substr(head.size());
+  while (address.ends_with(' ')) address.remove_suffix(1);
+  if (address.size() != 9 || address[4] != ':') return false;
+  for (std::size_t i = 0; i < 9; ++i) {
+    if (i == 4) continue;
+    const char ch = address[i];
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'))) return false;
+  }
+  return true;
+}
+
+#define EXPECT_SCREEN(shown, expected_rows)                                        \
+  EXPECT_EQ(::tarnwick::testing::screen_difference((shown).rows(), (expected_rows)), "") \
+      << (shown).dump()
+
+}  // namespace tarnwick::testing
