@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -496,33 +497,36 @@ class TmuxPane {
 
   std::string script(const std::filesystem::path& folder,
                      const std::vector<std::string>& args) const {
-    const std::string c = shell_quote(control_.path().string());
     std::string s;
-    s += "cd " + shell_quote(folder.string()) + " || exit 126\n";
-    s += "unset LANG LANGUAGE LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY LC_MESSAGES\n";
-    s += "export LC_ALL=" + shell_quote(options_.locale) + "\n";
-    s += "export TERM=" + shell_quote(options_.term) + "\n";
+    auto line = [&s](std::initializer_list<std::string_view> pieces) {
+      for (std::string_view piece : pieces) s.append(piece);
+      s.append("\n");
+    };
+    line({"cd ", shell_quote(folder.string()), " || exit 126"});
+    line({"unset LANG LANGUAGE LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY LC_MESSAGES"});
+    line({"export LC_ALL=", shell_quote(options_.locale)});
+    line({"export TERM=", shell_quote(options_.term)});
     // Caught, not ignored: the program starts with the default dispositions.
-    s += "trap : INT QUIT\n";
-    s += "C=" + c + "\n";
-    s += "while [ ! -e \"$C/go\" ]; do sleep 0.01; done\n";
-    s += "stty -g > \"$C/modes-before\" 2>&1\n";
-    s += "sh -c 'echo $$ > \"$0/pid.new\" && mv \"$0/pid.new\" \"$0/pid\" && exec \"$@\"' \"$C\" " +
-         shell_quote(program_path());
-    for (const std::string& arg : args) s += " " + shell_quote(arg);
-    s += "\n";
-    s += "code=$?\n";
-    s += "stty -g > \"$C/modes-after\" 2>&1\n";
-    s += "echo $code > \"$C/code.new\" && mv \"$C/code.new\" \"$C/code\"\n";
+    line({"trap : INT QUIT"});
+    line({"C=", shell_quote(control_.path().string())});
+    line({"while [ ! -e \"$C/go\" ]; do sleep 0.01; done"});
+    line({"stty -g > \"$C/modes-before\" 2>&1"});
+    std::string command =
+        "sh -c 'echo $$ > \"$0/pid.new\" && mv \"$0/pid.new\" \"$0/pid\" && exec \"$@\"' \"$C\" ";
+    command.append(shell_quote(program_path()));
+    for (const std::string& arg : args) {
+      command.append(" ");
+      command.append(shell_quote(arg));
+    }
+    line({command});
+    line({"code=$?"});
+    line({"stty -g > \"$C/modes-after\" 2>&1"});
+    line({"echo $code > \"$C/code.new\" && mv \"$C/code.new\" \"$C/code\""});
     if (!options_.text_after_exit.empty()) {
-      s += "printf '%s' " + shell_quote(options_.text_after_exit) + "\n";
+      line({"printf '%s' ", shell_quote(options_.text_after_exit)});
     }
-    s += "printf '\\033[?1000h'\n";
-    if (options_.keep_typed_after_exit) {
-      s += "exec cat > \"$C/typed\"\n";
-    } else {
-      s += "exec sleep 86400\n";
-    }
+    line({"printf '\\033[?1000h'"});
+    line({options_.keep_typed_after_exit ? "exec cat > \"$C/typed\"" : "exec sleep 86400"});
     return s;
   }
 

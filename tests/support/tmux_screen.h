@@ -95,7 +95,11 @@ class PaneScreen {
   std::string dump() const {
     std::string out;
     for (unsigned r = 1; r <= height_; ++r) {
-      out += (r < 10 ? " " : "") + std::to_string(r) + " |" + row(r) + "|\n";
+      if (r < 10) out.append(" ");
+      out.append(std::to_string(r));
+      out.append(" |");
+      out.append(row(r));
+      out.append("|\n");
     }
     return out;
   }

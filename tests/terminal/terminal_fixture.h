@@ -2,8 +2,10 @@
 // test's folder, dayfiles to run, and the 80 x 25 screen a test expects.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,14 +92,6 @@ class ExpectedScreen {
   std::vector<std::vector<std::string>> cells_;
 };
 
-// The title as row 3 shows it, from column 1 up to the last character before
-// column 69 (the title is at most 68 characters long).
-inline std::string shown_title(const PaneScreen& screen) {
-  std::string title = screen.text(3, 1, 68);
-  while (!title.empty() && title.back() == ' ') title.pop_back();
-  return title;
-}
-
 // Checks the title of a screen and puts it into the expected screen at
 // (row, 1).
 inline void expect_title(const PaneScreen& screen, ExpectedScreen& expected, unsigned row = 3) {
@@ -121,6 +115,15 @@ inline bool is_report(std::string_view shown, std::string_view text) {
     const char ch = address[i];
     if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'))) return false;
   }
+  return true;
+}
+
+// Waits until the program, at its key prompt, waits for the key: blocked
+// reading the keyboard after the pause. Where the system does not tell where
+// a process waits, it waits out the pause instead (500 ms, twice over).
+inline bool wait_for_key_wait(TmuxPane& pane) {
+  if (pane.syscalls_visible()) return pane.wait_until_reading_keyboard();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   return true;
 }
 

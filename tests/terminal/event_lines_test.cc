@@ -1,0 +1,122 @@
+// Event lines of awkward lengths on the progress display: what stays in
+// columns 75 to 80 of row 4, lines shown from row 5, and a line long enough
+// to scroll the screen.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+class EventLineTest : public TerminalTest {
+ protected:
+  // Runs the dayfile to its end; the screen as tmux shows it then.
+  PaneScreen run_to_end(const std::string& dayfile_bytes) {
+    write_file(folder_ / "DAYFILE.LST", dayfile_bytes);
+    TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
+    if (!pane.ready() || !pane.go()) return {};
+    EXPECT_EQ(pane.wait_for_exit(), 0);
+    const PaneState state = pane.state();
+    EXPECT_EQ(state.cursor_row, 5u);
+    EXPECT_EQ(state.cursor_column, 1u);
+    EXPECT_TRUE(state.cursor_visible);
+    return pane.capture();
+  }
+};
+
+class LeftoverColumnsTest : public EventLineTest,
+                            public ::testing::WithParamInterface<unsigned> {};
+
+// A line of 74 to 79 characters reaches past column 74; the 73 blanks before
+// the next line, and the closing texts, leave its end in columns 75 to 80.
+TEST_P(LeftoverColumnsTest, LongLineLeavesItsEndBehindAShorterOne) {
+  const unsigned length = GetParam();
+  const std::string long_line = ruler(length);
+  const PaneScreen shown = run_to_end(dayfile({long_line, "short one"}));
+  ASSERT_EQ(shown.height(), 25u);
+
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(3, 70, " 2 ");
+  expected.put(4, 2, "Done...");
+  expected.put(4, 75, long_line.substr(73));
+  EXPECT_SCREEN(shown, expected.rows());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LeftoverColumnsTest, ::testing::Range(74u, 80u));
+
+// The same while the run stands still: the line after the long one is shown
+// on row 4, and the long line's end beside it. A node-number text that cannot
+// be read stops the run right after that progress display, with the report
+// and the key prompt below it.
+TEST_F(EventLineTest, ShorterLineIsShownBesideTheLeftover) {
+  const std::string long_line = ruler(79);
+  const std::string stopper = "(.% a line whose node number cannot be read";
+  write_file(folder_ / "DAYFILE.LST", dayfile({long_line, stopper}));
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(pane.wait_for_text(8, 1, "Hit any key to return to system"));
+
+  const PaneScreen shown = pane.capture();
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(3, 70, " 2 ");
+  expected.put(4, 2, stopper);
+  expected.put(4, 75, long_line.substr(73));
+  EXPECT_TRUE(is_report(shown.row(6), "Type mismatch")) << shown.row(6);
+  expected.put(6, 1, shown.row(6));
+  expected.put(8, 1, "Hit any key to return to system");
+  EXPECT_SCREEN(shown, expected.rows());
+
+  ASSERT_TRUE(wait_for_key_wait(pane));
+  pane.send_keys({"x"});
+  EXPECT_EQ(pane.wait_for_exit(), 255);
+}
+
+class WideLineTest : public EventLineTest,
+                     public ::testing::WithParamInterface<unsigned> {};
+
+// A line of 80 characters or more does not fit after column 1: it starts on
+// row 5, 80 characters a row; row 4 keeps the blanks written before it. 1,520
+// characters end on row 23, so their line end reaches row 24 without a scroll.
+TEST_P(WideLineTest, IsShownFromRow5) {
+  const unsigned length = GetParam();
+  const std::string line = ruler(length);
+  const PaneScreen shown = run_to_end(dayfile({line}));
+  ASSERT_EQ(shown.height(), 25u);
+
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(3, 70, " 1 ");
+  expected.put(4, 2, "Done...");
+  for (unsigned start = 0, row = 5; start < length; start += 80, ++row) {
+    expected.put(row, 1, line.substr(start, 80));
+  }
+  EXPECT_SCREEN(shown, expected.rows());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WideLineTest, ::testing::Values(80u, 81u, 160u, 1520u));
+
+// 1,600 characters fill rows 5 to 24 exactly; the line end after them scrolls
+// rows 1 to 24 up by one: the title moves to row 2, the line to rows 4 to 23.
+// The closing texts then land on row 4, over the line's first row (its first
+// character and its columns 75 to 80 stay), and the cursor ends on row 5.
+TEST_F(EventLineTest, LineOf1600CharactersScrollsOnce) {
+  const std::string line = ruler(1600);
+  const PaneScreen shown = run_to_end(dayfile({line}));
+  ASSERT_EQ(shown.height(), 25u);
+
+  ExpectedScreen expected;
+  expect_title(shown, expected, 2);
+  expected.put(2, 70, " 1 ");
+  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(i * 80, 80));
+  expected.put(4, 2, "Done..." + std::string(66, ' '));  // columns 2 to 74
+  EXPECT_SCREEN(shown, expected.rows());
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -1,0 +1,123 @@
+// A fatal error at the console: the report below the title, the key prompt,
+// the wait for a key pressed after the pause, and what is left of that key.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_fixture.h"
+
+namespace tarnwick::testing {
+
+namespace {
+
+class KeyPromptTest : public TerminalTest {
+ protected:
+  // The output named like the input: fatal error 55 right after the title.
+  std::vector<std::string> same_file_arguments() {
+    write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+    return {"DAYFILE.LST", "dayfile.lst"};
+  }
+
+  static PaneOptions keep_typed() {
+    PaneOptions options;
+    options.keep_typed_after_exit = true;
+    return options;
+  }
+
+  // Row 4 stays empty, the report is on row 5, row 6 stays empty, the prompt
+  // is on row 7.
+  static void expect_report_screen(const PaneScreen& shown) {
+    ExpectedScreen expected;
+    expect_title(shown, expected);
+    EXPECT_TRUE(is_report(shown.row(5), "File already open")) << shown.row(5);
+    expected.put(5, 1, shown.row(5));
+    expected.put(7, 1, "Hit any key to return to system");
+    EXPECT_SCREEN(shown, expected.rows());
+  }
+};
+
+// Keys typed before the prompt, and keys typed during its pause, do not
+// answer it: the program is found waiting for a key with nothing left to
+// read, and it ends only on the key sent after that.
+TEST_F(KeyPromptTest, WaitsForAKeyPressedAfterThePause) {
+  TmuxPane pane(folder_.path(), same_file_arguments(), keep_typed());
+  ASSERT_TRUE(pane.ready());
+  pane.send_keys({"a", "b", "c", "Enter", "F5"});  // typed ahead
+  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(pane.wait_for_text(7, 1, "Hit any key to return to system"));
+
+  // A key during the pause: it must be waiting in the terminal while the
+  // program still sleeps, or this part tells nothing.
+  const int before = pane.waiting_input();
+  pane.send_keys({"q", "Enter"});
+  const bool arrived = poll_until([&] { return pane.waiting_input() > before; },
+                                  std::chrono::milliseconds(400));
+  const bool in_pause = arrived && pane.program_sleeping();
+  if (!pane.syscalls_visible()) {
+    std::cout << "note: where the program waits is not visible here; the key during the "
+                 "pause is checked by time only\n";
+  } else if (!in_pause) {
+    std::cout << "note: the key did not arrive during the pause (slow machine)\n";
+  }
+
+  ASSERT_TRUE(wait_for_key_wait(pane));
+  EXPECT_FALSE(pane.exit_code().has_value()) << "a key typed before the pause ended the prompt";
+  if (pane.syscalls_visible()) {
+    EXPECT_EQ(pane.waiting_input(), 0) << "keys typed before the pause are still waiting";
+  }
+  const PaneScreen waiting_screen = pane.capture();
+  expect_report_screen(waiting_screen);
+  const PaneState during = pane.state();
+  EXPECT_FALSE(during.cursor_visible);
+  EXPECT_FALSE(during.alternate_screen);
+
+  pane.send_keys({"x"});
+  ASSERT_EQ(pane.wait_for_exit(), 255);
+  expect_report_screen(pane.capture());
+  const PaneState after = pane.state();
+  EXPECT_EQ(after.cursor_row, 8u);
+  EXPECT_EQ(after.cursor_column, 1u);
+  EXPECT_TRUE(after.cursor_visible);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  EXPECT_EQ(pane.typed_after_exit(), "\n");
+  EXPECT_EQ(read_file(folder_ / "DAYFILE.LST"), sample_dayfile());
+}
+
+class AnswerKeyTest : public KeyPromptTest,
+                      public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+// Any key answers, Ctrl-C and Ctrl-\ included; what follows a key's first
+// byte (the rest of a function key's escape sequence) does not reach the
+// shell after the program.
+TEST_P(AnswerKeyTest, EndsTheRunAndLeavesNothingBehind) {
+  TmuxPane pane(folder_.path(), same_file_arguments(), keep_typed());
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(pane.wait_for_text(7, 1, "Hit any key to return to system"));
+  ASSERT_TRUE(wait_for_key_wait(pane));
+  pane.send_keys(GetParam());
+
+  ASSERT_EQ(pane.wait_for_exit(), 255);
+  expect_report_screen(pane.capture());
+  const PaneState after = pane.state();
+  EXPECT_EQ(after.cursor_row, 8u);
+  EXPECT_EQ(after.cursor_column, 1u);
+  EXPECT_TRUE(after.cursor_visible);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  EXPECT_EQ(pane.typed_after_exit(), "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AnswerKeyTest,
+                         ::testing::Values(std::vector<std::string>{"x"},
+                                           std::vector<std::string>{"C-c"},
+                                           std::vector<std::string>{"C-\\"},
+                                           std::vector<std::string>{"Escape"},
+                                           std::vector<std::string>{"F5"},
+                                           std::vector<std::string>{"F12"},
+                                           std::vector<std::string>{"Up"},
+                                           std::vector<std::string>{"Enter"}));
+
+}  // namespace
+}  // namespace tarnwick::testing
