@@ -23,10 +23,12 @@ char to_upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// A name the host cannot take at all is a bad name; any other failure of a
-// lookup means that nothing is there.
+// A name the host cannot take at all is a bad name, and a drive that fails
+// to answer is a device error; any other failure of a lookup means that
+// nothing is there.
 void check_name_error(int error) {
   if (error == ENAMETOOLONG || error == ELOOP) fatal_error(err::kBadFileName);
+  if (error == EIO) fatal_error(err::kDeviceIoError);
 }
 
 // The host working directory, or nullopt when it cannot be read (it was
