@@ -41,7 +41,7 @@ struct ResolvedFile {
 ResolvedFile resolve_file(std::string_view name);
 
 // The existence test: true when name (or, for a directory name, "*.*" in
-// it) matches an ordinary, not hidden file. May raise 64, 68 or 76.
+// it) matches an ordinary, not hidden file. May raise 57, 64, 68 or 76.
 //
 // Only host entries whose upper-cased names are valid 8.3 names take part
 // in a pattern search. Only regular files count, symbolic links followed;
