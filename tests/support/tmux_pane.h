@@ -178,8 +178,8 @@ struct PaneState {
   unsigned cursor_column = 0;
   bool cursor_visible = false;
   bool alternate_screen = false;
-  // The modes a program could switch: insert, cursor keys, keypad, mouse,
-  // origin, autowrap, scroll region.
+  // The modes a program could switch: insert, cursor keys, keypad, origin,
+  // autowrap, scroll region. (Mouse reporting is the exit mark's.)
   std::string modes;
   std::string title;
 };
@@ -281,7 +281,7 @@ class TmuxPane {
     const std::string line = tmux(
         {"display", "-p", "-t", "t",
          "#{cursor_x}\t#{cursor_y}\t#{cursor_flag}\t#{alternate_on}\t"
-         "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} m#{mouse_any_flag} "
+         "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} "
          "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}\t"
          "#{pane_title}"});
     PaneState state;

@@ -1,0 +1,174 @@
+// Signals during a run on the terminal. The output dayfile is a FIFO that
+// the test reads, so the run stands still, mid-way, for as long as the test
+// holds back the rest of its output: the signals surely arrive while it runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tmux_stream_check.h"
+#include "terminal/terminal_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+constexpr unsigned kCopies = 300;  // of the sample's 147 lines: 44,100 lines
+
+// The sample, its closing Ctrl-Z taken off, many times over.
+std::string large_dayfile() {
+  std::string one = sample_dayfile();
+  while (!one.empty() && one.back() == '\x1a') one.pop_back();
+  std::string out;
+  for (unsigned i = 0; i < kCopies; ++i) out += one;
+  return out;
+}
+
+// The reading end of the FIFO that the program writes its output dayfile to.
+class OutputFifo {
+ public:
+  explicit OutputFifo(const std::filesystem::path& path) {
+    if (mkfifo(path.c_str(), 0644) == 0) {
+      fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+  }
+  ~OutputFifo() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OutputFifo(const OutputFifo&) = delete;
+  OutputFifo& operator=(const OutputFifo&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+  // Waits for the first bytes: the program is then in its main loop.
+  bool read_first() {
+    return poll_until([&] {
+      char buffer[4096];
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got > 0) data_.append(buffer, static_cast<std::size_t>(got));
+      return !data_.empty();
+    });
+  }
+
+  // Reads the rest, up to the writer's close.
+  std::string read_all() {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    char buffer[65536];
+    while (true) {
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got > 0) {
+        data_.append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return data_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string data_;
+};
+
+class SignalTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    if (IsSkipped()) return;
+    write_file(folder_ / "DAYFILE.LST", large_dayfile());
+  }
+
+  // The output of the same run with standard output not a terminal.
+  std::string reference_output() {
+    TempFolder reference;
+    write_file(reference / "DAYFILE.LST", large_dayfile());
+    EXPECT_EQ(run_tarnwick(reference.path(), {"DAYFILE.LST", "DAYFILE.OUT"}).exit_code, 0);
+    return read_file(reference / "DAYFILE.OUT");
+  }
+};
+
+// Ctrl-C and Ctrl-\ typed, and SIGINT and SIGQUIT sent, change nothing: the
+// run completes with its whole output and its normal final screen.
+TEST_F(SignalTest, InterruptKeysChangeNothing) {
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(fifo.read_first());
+
+  const int before = pane.waiting_input();
+  // The Enter after the two keys shows when the terminal has taken them
+  // (whatever it made of them, a signal or a byte).
+  pane.send_keys({"C-c", "C-\\", "C-c", "Enter"});
+  poll_until([&] { return pane.waiting_input() > before; }, std::chrono::seconds(2));
+  kill(pane.program_pid(), SIGINT);
+  kill(pane.program_pid(), SIGQUIT);
+  EXPECT_FALSE(pane.exit_code().has_value()) << "the run ended before its output was read";
+
+  const std::string output = fifo.read_all();
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_TRUE(output == reference_output()) << "the output dayfile is not complete: "
+                                            << output.size() << " bytes";
+  const PaneScreen shown = pane.capture();
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(3, 70, " " + std::to_string(147 * kCopies) + " ");
+  expected.put(4, 2, "Done...");
+  expected.put(4, 75, "rds");
+  EXPECT_SCREEN(shown, expected.rows());
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, 5u);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+}
+
+class TerminationTest : public SignalTest, public ::testing::WithParamInterface<int> {};
+
+// SIGTERM and SIGHUP end the program by that signal, the terminal put back
+// first: cursor shown, attributes reset, the input's modes as before, and no
+// escape sequence cut short.
+TEST_P(TerminationTest, EndsByTheSignalWithTheTerminalRestored) {
+  const int signal_number = GetParam();
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  PaneOptions options;
+  options.text_after_exit = "PROMPT";
+  options.keep_terminal_bytes = true;
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(fifo.read_first());
+
+  kill(pane.program_pid(), signal_number);
+  ASSERT_EQ(pane.wait_for_exit(), 128 + signal_number);
+
+  const PaneState state = pane.state();
+  EXPECT_TRUE(state.cursor_visible);
+  EXPECT_FALSE(state.alternate_screen);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  // The text after the program stands just before the cursor.
+  const PaneScreen shown = pane.capture(true);
+  ASSERT_GT(state.cursor_column, 6u) << shown.dump();
+  const unsigned column = state.cursor_column - 6;
+  EXPECT_EQ(shown.text(state.cursor_row, column, 6), "PROMPT") << shown.dump();
+  for (unsigned c = column; c < column + 6; ++c) {
+    const PaneCell& cell = shown.cell(state.cursor_row, c);
+    EXPECT_TRUE(cell.foreground == kDefaultColour && cell.background == kDefaultColour &&
+                cell.attributes == 0)
+        << "column " << c << ": colours " << cell.foreground << " on " << cell.background;
+  }
+  EXPECT_EQ(unexpected_terminal_bytes(pane.program_bytes(), true), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
+
+}  // namespace
+}  // namespace tarnwick::testing
