@@ -1,0 +1,16 @@
+// The count text of a value, from its rule: the sign character (blank or
+// minus), the digits of the magnitude, one blank.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace tarnwick::fuzz {
+
+inline std::string model_count_text(std::int32_t value) {
+  const std::int64_t wide = value;
+  return std::string(1, wide < 0 ? '-' : ' ') + std::to_string(std::llabs(wide)) + ' ';
+}
+
+}  // namespace tarnwick::fuzz
