@@ -13,18 +13,6 @@ namespace {
 
 class RunScreenTest : public TerminalTest {};
 
-// The sample's screen at the end: the title, the count of its 147 lines, and
-// "Done..." on row 4. Its one line of 76 characters leaves "rds" in columns
-// 75 to 77, which neither the 73 blanks nor the closing texts reach.
-ExpectedScreen sample_final_screen(const PaneScreen& shown) {
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, " 147 ");
-  expected.put(4, 2, "Done...");
-  expected.put(4, 75, "rds");
-  return expected;
-}
-
 TEST_F(RunScreenTest, CompleteRunOfTheSampleLeavesTheFinalScreen) {
   write_file(folder_ / "DAYFILE.LST", sample_dayfile());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
@@ -124,27 +112,8 @@ TEST_F(RunScreenTest, UsageScreenFillsRows1To17) {
   ASSERT_TRUE(pane.go());
   ASSERT_EQ(pane.wait_for_exit(), 1);
 
-  const std::vector<std::string> lines = {
-      "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events",
-      "found in the DAYFILE.LST file.",
-      "",
-      "To use 'Tarnwick', specify the infile name and the outfile name.",
-      "The infile name is the dayfile to be processed. The outfile name",
-      "is the processed output dayfile. The order of specified names is ",
-      "important.If no output file is specified, the default DAYFILE.OUT",
-      "is used.",
-      "",
-      "Example use:",
-      "TARNWICK DAYFILE.LST [TARNWICK.LST]",
-      "",
-      "DAYFILE.LST is the input dayfile. TARNWICK.LST is the optional output",
-      "processed dayfile name.",
-      "",
-      "(Misc: If no input file is found, DOS error exit level is 2",
-      "If no file is specified for input, DOS error exit level is 1)",
-  };
   ExpectedScreen expected;
-  for (unsigned i = 0; i < lines.size(); ++i) expected.put(i + 1, 1, lines[i]);
+  for (unsigned i = 0; i < 17; ++i) expected.put(i + 1, 1, usage_lines()[i]);
   EXPECT_SCREEN(pane.capture(), expected.rows());
   const PaneState state = pane.state();
   EXPECT_EQ(state.cursor_row, 18u);

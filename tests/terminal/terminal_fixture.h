@@ -127,6 +127,42 @@ inline bool wait_for_key_wait(TmuxPane& pane) {
   return true;
 }
 
+// The 17 lines of the usage screen.
+inline const std::vector<std::string>& usage_lines() {
+  static const std::vector<std::string> lines = {
+      "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events",
+      "found in the DAYFILE.LST file.",
+      "",
+      "To use 'Tarnwick', specify the infile name and the outfile name.",
+      "The infile name is the dayfile to be processed. The outfile name",
+      "is the processed output dayfile. The order of specified names is ",
+      "important.If no output file is specified, the default DAYFILE.OUT",
+      "is used.",
+      "",
+      "Example use:",
+      "TARNWICK DAYFILE.LST [TARNWICK.LST]",
+      "",
+      "DAYFILE.LST is the input dayfile. TARNWICK.LST is the optional output",
+      "processed dayfile name.",
+      "",
+      "(Misc: If no input file is found, DOS error exit level is 2",
+      "If no file is specified for input, DOS error exit level is 1)",
+  };
+  return lines;
+}
+
+// The sample's screen at the end: the title, the count of its 147 lines, and
+// "Done..." on row 4. Its one line of 76 characters leaves "rds" in columns
+// 75 to 77, which neither the 73 blanks nor the closing texts reach.
+inline ExpectedScreen sample_final_screen(const PaneScreen& shown) {
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(3, 70, " 147 ");
+  expected.put(4, 2, "Done...");
+  expected.put(4, 75, "rds");
+  return expected;
+}
+
 #define EXPECT_SCREEN(shown, expected_rows)                                        \
   EXPECT_EQ(::tarnwick::testing::screen_difference((shown).rows(), (expected_rows)), "") \
       << (shown).dump()

@@ -1,0 +1,91 @@
+// Terminals that are not 80 x 25: the program's 80 x 25 screen is drawn from
+// the terminal's top-left, clipped where the terminal is smaller, and nothing
+// wraps or scrolls on the terminal because of its size.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+struct Size {
+  unsigned width;
+  unsigned height;
+};
+
+class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {
+ protected:
+  PaneOptions sized() const {
+    PaneOptions options;
+    options.width = GetParam().width;
+    options.height = GetParam().height;
+    return options;
+  }
+};
+
+TEST_P(TerminalSizeTest, SampleRunIsDrawnFromTheTopLeft) {
+  const Size size = GetParam();
+  write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, sized());
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+
+  const PaneScreen shown = pane.capture();
+  EXPECT_SCREEN(shown, sample_final_screen(shown).rows(size.width, size.height));
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, 5u);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+  EXPECT_EQ(read_file(folder_ / "DAYFILE.OUT"), sample_output());
+}
+
+// The usage screen's long rows and its 17 rows against the terminal's edges.
+TEST_P(TerminalSizeTest, UsageScreenIsClipped) {
+  const Size size = GetParam();
+  TmuxPane pane(folder_.path(), {"/?"}, sized());
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 1);
+
+  ExpectedScreen expected;
+  for (unsigned i = 0; i < 17; ++i) expected.put(i + 1, 1, usage_lines()[i]);
+  EXPECT_SCREEN(pane.capture(), expected.rows(size.width, size.height));
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, 18u);
+  EXPECT_EQ(state.cursor_column, 1u);
+}
+
+// An event line of 1,600 characters fills the screen to row 24 and scrolls
+// it; a terminal of fewer rows must not scroll on its own.
+TEST_P(TerminalSizeTest, FullScreenLineIsClipped) {
+  const Size size = GetParam();
+  const std::string line = ruler(1600);
+  write_file(folder_ / "DAYFILE.LST", dayfile({line}));
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, sized());
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+
+  const PaneScreen shown = pane.capture();
+  ExpectedScreen expected;
+  expect_title(shown, expected, 2);
+  expected.put(2, 70, " 1 ");
+  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(i * 80, 80));
+  expected.put(4, 2, "Done..." + std::string(66, ' '));
+  EXPECT_SCREEN(shown, expected.rows(size.width, size.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
+                         ::testing::Values(Size{60, 20}, Size{132, 43}, Size{80, 24},
+                                           Size{81, 26}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+}  // namespace
+}  // namespace tarnwick::testing
