@@ -280,15 +280,16 @@ class TmuxPane {
   PaneState state() {
     const std::string line = tmux(
         {"display", "-p", "-t", "t",
-         "#{cursor_x}\t#{cursor_y}\t#{cursor_flag}\t#{alternate_on}\t"
+         "#{cursor_x}|#{cursor_y}|#{cursor_flag}|#{alternate_on}|"
          "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} "
-         "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}\t"
+         "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}|"
          "#{pane_title}"});
     PaneState state;
     std::vector<std::string> fields;
     std::size_t start = 0;
     for (int i = 0; i < 5; ++i) {
-      const std::size_t tab = line.find('\t', start);
+      // The title, which may hold anything, comes last.
+      const std::size_t tab = line.find('|', start);
       if (tab == std::string::npos) {
         ADD_FAILURE() << "tmux display gave: " << line;
         return state;
