@@ -161,7 +161,7 @@ struct PaneOptions {
   unsigned width = 80;
   unsigned height = 25;
   std::string locale = "C.UTF-8";  // LC_ALL of the program
-  std::string term = "tmux-256color";
+  std::string term = "tmux-256color";  // empty: TERM unset
   // Every byte that reaches the terminal is kept (tmux pipe-pane).
   bool keep_terminal_bytes = false;
   // Printed by the script right after the program ended (to see the
@@ -269,6 +269,16 @@ class TmuxPane {
     std::vector<std::string> words = {"send-keys", "-t", "t"};
     words.insert(words.end(), keys.begin(), keys.end());
     tmux(words);
+  }
+
+  // Gives the pane a new size, as a user resizing the window would.
+  bool resize(unsigned width, unsigned height) {
+    tmux({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
+    options_.width = width;
+    options_.height = height;
+    const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "\n";
+    return poll_until(
+        [&] { return tmux({"display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"}) == wanted; });
   }
 
   PaneScreen capture(bool with_attributes = false) {
@@ -506,7 +516,11 @@ class TmuxPane {
     line({"cd ", shell_quote(folder.string()), " || exit 126"});
     line({"unset LANG LANGUAGE LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY LC_MESSAGES"});
     line({"export LC_ALL=", shell_quote(options_.locale)});
-    line({"export TERM=", shell_quote(options_.term)});
+    if (options_.term.empty()) {
+      line({"unset TERM"});
+    } else {
+      line({"export TERM=", shell_quote(options_.term)});
+    }
     // Caught, not ignored: the program starts with the default dispositions.
     line({"trap : INT QUIT"});
     line({"C=", shell_quote(control_.path().string())});

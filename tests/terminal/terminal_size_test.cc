@@ -87,5 +87,58 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
                                   std::to_string(info.param.height);
                          });
 
+struct Resize {
+  Size from;
+  Size to;
+};
+
+class ResizeTest : public TerminalTest, public ::testing::WithParamInterface<Resize> {};
+
+// The terminal changes its size while the program waits at its key prompt;
+// the frames after that show the screen as the new size allows: cells that
+// were hidden come into view, cells that no longer fit are left out.
+TEST_P(ResizeTest, FramesFollowTheTerminalsNewSize) {
+  const Resize resize = GetParam();
+  const std::string long_line = ruler(79);
+  const std::string stopper = "(.% a line whose node number cannot be read";
+  write_file(folder_ / "DAYFILE.LST", dayfile({long_line, stopper}));
+  PaneOptions options;
+  options.width = resize.from.width;
+  options.height = resize.from.height;
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(pane.wait_for_text(8, 1, "Hit any key to return to system"));
+  ASSERT_TRUE(pane.resize(resize.to.width, resize.to.height));
+  ASSERT_TRUE(wait_for_key_wait(pane));
+  pane.send_keys({"x"});
+  ASSERT_EQ(pane.wait_for_exit(), 255);
+
+  const PaneScreen shown = pane.capture();
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(3, 70, " 2 ");
+  expected.put(4, 2, stopper);
+  expected.put(4, 75, long_line.substr(73));
+  expected.put(6, 1, "Type mismatch in line 0 of module TARNWICK at address ");
+  expected.put(6, 55, shown.text(6, 55, 9));  // the address
+  expected.put(8, 1, "Hit any key to return to system");
+  EXPECT_SCREEN(shown, expected.rows(resize.to.width, resize.to.height));
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, 9u);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
+                         ::testing::Values(Resize{{60, 20}, {80, 25}}, Resize{{80, 25}, {60, 20}},
+                                           Resize{{60, 20}, {132, 43}}),
+                         [](const ::testing::TestParamInfo<Resize>& info) {
+                           const Resize& r = info.param;
+                           return std::to_string(r.from.width) + "x" +
+                                  std::to_string(r.from.height) + "to" +
+                                  std::to_string(r.to.width) + "x" + std::to_string(r.to.height);
+                         });
+
 }  // namespace
 }  // namespace tarnwick::testing

@@ -1,0 +1,74 @@
+// Stream mode on a terminal: with TERM unset or "dumb" the texts go to the
+// terminal as a plain stream of lines, and even then no byte of a dayfile
+// reaches the terminal as a control byte.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tmux_stream_check.h"
+#include "terminal/terminal_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+struct StreamCase {
+  const char* term;  // "" for unset
+  const char* locale;
+  bool utf8;
+};
+
+class StreamModeTest : public TerminalTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamModeTest, PlainLinesAndNoControlBytes) {
+  const StreamCase& c = GetParam();
+  const std::string line =
+      "(1) Download \x1b]2;PWNED\x07 \x1b[?1049h\x1b[2J\x1b[31m \x9b" "2J \x01\xB0\xDB\x7F end";
+  write_file(folder_ / "DAYFILE.LST", dayfile({line}));
+  PaneOptions options;
+  options.term = c.term;
+  options.locale = c.locale;
+  options.keep_terminal_bytes = true;
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
+  ASSERT_TRUE(pane.ready());
+  const PaneState before = pane.state();
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+
+  const PaneState after = pane.state();
+  EXPECT_EQ(after.title, before.title);
+  EXPECT_EQ(after.modes, before.modes);
+  EXPECT_FALSE(after.alternate_screen);
+  EXPECT_TRUE(after.cursor_visible);
+  EXPECT_EQ(after.cursor_row, 10u);
+  EXPECT_EQ(after.cursor_column, 1u);
+  const std::string bytes = pane.program_bytes();
+  EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+  EXPECT_EQ(unexpected_terminal_bytes(bytes, c.utf8), "");
+
+  // Two empty lines and the title; the count; 73 blanks; the event line; 73
+  // blanks; the two closing texts.
+  const PaneScreen shown = pane.capture();
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  expected.put(4, 1, " 1 ");
+  expected.put(6, 1, shown.row(6));
+  expected.put(8, 1, "Closing files and purging buffers...");
+  expected.put(9, 1, "Done...");
+  EXPECT_SCREEN(shown, expected.rows());
+  EXPECT_TRUE(shown.row(6).starts_with("(1) Download ")) << shown.row(6);
+  EXPECT_EQ(read_file(folder_ / "DAYFILE.OUT"), dayfile({line}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, StreamModeTest,
+                         ::testing::Values(StreamCase{"dumb", "C.UTF-8", true},
+                                           StreamCase{"dumb", "C", false},
+                                           StreamCase{"", "C.UTF-8", true},
+                                           StreamCase{"", "C", false}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                           return std::string(*info.param.term ? "Dumb" : "Unset") +
+                                  (info.param.utf8 ? "Utf8" : "Ascii");
+                         });
+
+}  // namespace
+}  // namespace tarnwick::testing
