@@ -170,6 +170,10 @@ struct PaneOptions {
   // After the program, `cat` keeps what is typed into the terminal (to see
   // what the program left unread).
   bool keep_typed_after_exit = false;
+  // Standard input or output of the program taken from or sent to this file
+  // (a path in the test's folder) instead of the terminal.
+  std::string input_file;
+  std::string output_file;
 };
 
 // What tmux tells of the pane beyond its cells.
@@ -199,7 +203,7 @@ class TmuxPane {
     if (socket.string().size() < 100) {
       server_args_ = {tmux_, "-S", socket.string()};
     } else {  // too long for a socket name: a unique one in tmux's own folder
-      server_args_ = {tmux_, "-L", "tarnwick-test-" + control_.path().filename().string()};
+      server_args_ = {tmux_, "-L", join({"tarnwick-test-", control_.path().filename().string()})};
     }
     write_file(control_ / "tmux.conf",
                "set -g status off\n"
@@ -223,13 +227,13 @@ class TmuxPane {
     server_started_ = true;
     const std::string size = tmux({"display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"});
     const std::string wanted =
-        std::to_string(options_.width) + "x" + std::to_string(options_.height) + "\n";
+        join({std::to_string(options_.width), "x", std::to_string(options_.height), "\n"});
     if (size != wanted) {
       ADD_FAILURE() << "the pane is " << size << ", not " << wanted;
       return;
     }
     if (options_.keep_terminal_bytes) {
-      tmux({"pipe-pane", "-t", "t", "cat > " + shell_quote((control_ / "bytes").string())});
+      tmux({"pipe-pane", "-t", "t", join({"cat > ", shell_quote((control_ / "bytes").string())})});
     }
     ready_ = true;
   }
@@ -276,7 +280,7 @@ class TmuxPane {
     tmux({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
     options_.width = width;
     options_.height = height;
-    const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "\n";
+    const std::string wanted = join({std::to_string(width), "x", std::to_string(height), "\n"});
     return poll_until(
         [&] { return tmux({"display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"}) == wanted; });
   }
@@ -339,7 +343,7 @@ class TmuxPane {
     const unsigned cells = glyph_count(text);
     return wait_for_screen(
         [&](const PaneScreen& s) { return s.text(row, column, cells) == text; },
-        "\"" + text + "\" at row " + std::to_string(row) + ", column " + std::to_string(column),
+        join({"\"", text, "\" at row ", std::to_string(row), ", column ", std::to_string(column)}),
         timeout);
   }
 
@@ -417,7 +421,7 @@ class TmuxPane {
     std::string first_argument;
   };
   std::optional<Syscall> program_syscall() const {
-    const std::string text = read_file("/proc/" + std::to_string(program_pid_) + "/syscall");
+    const std::string text = read_file(join({"/proc/", std::to_string(program_pid_), "/syscall"}));
     if (text.empty() || !(text[0] >= '0' && text[0] <= '9')) return std::nullopt;
     Syscall call;
     std::size_t space = text.find(' ');
@@ -432,7 +436,7 @@ class TmuxPane {
   // Whether the system tells where the program waits (it may not, for want
   // of the right to trace it).
   bool syscalls_visible() const {
-    const std::string text = read_file("/proc/" + std::to_string(program_pid_) + "/syscall");
+    const std::string text = read_file(join({"/proc/", std::to_string(program_pid_), "/syscall"}));
     return !text.empty();
   }
 
@@ -484,7 +488,7 @@ class TmuxPane {
 
   static bool process_alive(pid_t pid) {
     // A zombie no longer runs; /proc tells it apart.
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = read_file(join({"/proc/", std::to_string(pid), "/stat"}));
     if (stat.empty()) return false;
     const std::size_t paren = stat.rfind(')');
     return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
@@ -532,6 +536,14 @@ class TmuxPane {
     for (const std::string& arg : args) {
       command.append(" ");
       command.append(shell_quote(arg));
+    }
+    if (!options_.input_file.empty()) {
+      command.append(" < ");
+      command.append(shell_quote(options_.input_file));
+    }
+    if (!options_.output_file.empty()) {
+      command.append(" > ");
+      command.append(shell_quote(options_.output_file));
     }
     line({command});
     line({"code=$?"});

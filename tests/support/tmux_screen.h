@@ -5,11 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnwick::testing {
+
+// The pieces one after the other. (Used instead of `"text" + string`, which
+// some compilers warn about wrongly.)
+inline std::string join(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
 
 // The colour of a cell: -1 is the terminal's default, 0 to 15 the ECMA-48
 // colours (8 to 15 the bright ones), 256 anything else (256-colour or RGB).
@@ -208,7 +217,7 @@ inline std::string screen_difference(const std::vector<std::string>& actual,
     const std::string a = r < actual.size() ? actual[r] : "(missing)";
     const std::string e = r < expected.size() ? expected[r] : "(missing)";
     if (a != e) {
-      out += "row " + std::to_string(r + 1) + "\n  expected |" + e + "|\n  shown    |" + a + "|\n";
+      out += join({"row ", std::to_string(r + 1), "\n  expected |", e, "|\n  shown    |", a, "|\n"});
     }
   }
   return out;

@@ -65,9 +65,15 @@ inline std::string unexpected_terminal_bytes(std::string_view bytes, bool utf8) 
   using stream_check_detail::show;
   std::size_t pos = 0;
   auto fault = [&](std::size_t length, const char* what) {
-    return std::string(what) + " at byte " + std::to_string(pos) + ": " +
-           show(bytes.substr(pos, length)) + "  (after: " +
-           show(bytes.substr(pos > 40 ? pos - 40 : 0, pos > 40 ? 40 : pos)) + ")";
+    std::string out = what;
+    out.append(" at byte ");
+    out.append(std::to_string(pos));
+    out.append(": ");
+    out.append(show(bytes.substr(pos, length)));
+    out.append("  (after: ");
+    out.append(show(bytes.substr(pos > 40 ? pos - 40 : 0, pos > 40 ? 40 : pos)));
+    out.append(")");
+    return out;
   };
   while (pos < bytes.size()) {
     const unsigned char ch = static_cast<unsigned char>(bytes[pos]);

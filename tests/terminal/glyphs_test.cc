@@ -36,7 +36,7 @@ ExpectedScreen final_screen_with(const PaneScreen& shown, const std::string& lin
                                  std::string (*glyph)(unsigned char), unsigned count) {
   ExpectedScreen expected;
   expect_title(shown, expected);
-  expected.put(3, 70, " " + std::to_string(count) + " ");
+  expected.put(3, 70, join({" ", std::to_string(count), " "}));
   expected.put(4, 2, "Done...");
   unsigned row = 5;
   unsigned column = 1;
@@ -111,7 +111,7 @@ TEST_F(HostileLineTest, DoesNotActOnTheTerminal) {
   std::vector<std::string> lines;
   std::string last;
   for (const std::string& sequence : sequences) {
-    lines.push_back("(1) Download " + sequence + " done");
+    lines.push_back(join({"(1) Download ", sequence, " done"}));
     last += sequence;
   }
   last += std::string(80, '.');

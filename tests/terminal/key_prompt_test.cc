@@ -85,6 +85,50 @@ TEST_F(KeyPromptTest, WaitsForAKeyPressedAfterThePause) {
   EXPECT_EQ(read_file(folder_ / "DAYFILE.LST"), sample_dayfile());
 }
 
+// With standard input not the keyboard there is no key prompt: the report
+// is the last thing shown and the run ends at once.
+TEST_F(KeyPromptTest, NoPromptWhenInputIsNotTheKeyboard) {
+  PaneOptions options;
+  options.input_file = "/dev/null";
+  TmuxPane pane(folder_.path(), same_file_arguments(), options);
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 255);
+
+  const PaneScreen shown = pane.capture();
+  ExpectedScreen expected;
+  expect_title(shown, expected);
+  EXPECT_TRUE(is_report(shown.row(5), "File already open")) << shown.row(5);
+  expected.put(5, 1, shown.row(5));
+  EXPECT_SCREEN(shown, expected.rows());
+  const PaneState state = pane.state();
+  EXPECT_EQ(state.cursor_row, 6u);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+}
+
+// With standard output sent to a file the report goes there, nothing is
+// drawn, there is no prompt, and the keyboard's modes are as before.
+TEST_F(KeyPromptTest, NoPromptWhenOutputIsNotTheDisplay) {
+  PaneOptions options;
+  options.output_file = "report.txt";
+  TmuxPane pane(folder_.path(), same_file_arguments(), options);
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 255);
+
+  EXPECT_SCREEN(pane.capture(), ExpectedScreen().rows());
+  const std::string report = read_file(folder_ / "report.txt");
+  const std::size_t start = report.find("File already open");
+  ASSERT_NE(start, std::string::npos) << report;
+  EXPECT_TRUE(is_report(report.substr(start, report.find('\r', start) - start),
+                        "File already open"))
+      << report;
+  EXPECT_TRUE(report.ends_with("\r\n")) << report;
+  EXPECT_EQ(report.find("Hit any key"), std::string::npos) << report;
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
 class AnswerKeyTest : public KeyPromptTest,
                       public ::testing::WithParamInterface<std::vector<std::string>> {};
 

@@ -55,7 +55,7 @@ TEST_F(PacingTest, MillionLinesSendLittleToTheTerminal) {
   const PaneScreen shown = pane.capture();
   ExpectedScreen expected;
   expect_title(shown, expected);
-  expected.put(3, 70, " " + std::to_string(kLines) + " ");
+  expected.put(3, 70, join({" ", std::to_string(kLines), " "}));
   expected.put(4, 2, "Done...");
   EXPECT_SCREEN(shown, expected.rows());
   const PaneState state = pane.state();

@@ -117,7 +117,7 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
   const PaneScreen shown = pane.capture();
   ExpectedScreen expected;
   expect_title(shown, expected);
-  expected.put(3, 70, " " + std::to_string(147 * kCopies) + " ");
+  expected.put(3, 70, join({" ", std::to_string(147 * kCopies), " "}));
   expected.put(4, 2, "Done...");
   expected.put(4, 75, "rds");
   EXPECT_SCREEN(shown, expected.rows());
