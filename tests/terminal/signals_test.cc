@@ -1,10 +1,7 @@
 // Signals during a run on the terminal. The output dayfile is a FIFO that
 // the test reads, so the run stands still, mid-way, for as long as the test
 // holds back the rest of its output: the signals surely arrive while it runs.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/tmux_stream_check.h"
+#include "terminal/output_fifo.h"
 #include "terminal/terminal_fixture.h"
 
 namespace tarnwick::testing {
@@ -27,52 +25,6 @@ std::string large_dayfile() {
   for (unsigned i = 0; i < kCopies; ++i) out += one;
   return out;
 }
-
-// The reading end of the FIFO that the program writes its output dayfile to.
-class OutputFifo {
- public:
-  explicit OutputFifo(const std::filesystem::path& path) {
-    if (mkfifo(path.c_str(), 0644) == 0) {
-      fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    }
-  }
-  ~OutputFifo() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OutputFifo(const OutputFifo&) = delete;
-  OutputFifo& operator=(const OutputFifo&) = delete;
-
-  bool ok() const { return fd_ >= 0; }
-
-  // Waits for the first bytes: the program is then in its main loop.
-  bool read_first() {
-    return poll_until([&] {
-      char buffer[4096];
-      const ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got > 0) data_.append(buffer, static_cast<std::size_t>(got));
-      return !data_.empty();
-    });
-  }
-
-  // Reads the rest, up to the writer's close.
-  std::string read_all() {
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    char buffer[65536];
-    while (true) {
-      const ssize_t got = read(fd_, buffer, sizeof buffer);
-      if (got > 0) {
-        data_.append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        break;
-      }
-    }
-    return data_;
-  }
-
- private:
-  int fd_ = -1;
-  std::string data_;
-};
 
 class SignalTest : public TerminalTest {
  protected:

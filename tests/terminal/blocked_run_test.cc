@@ -1,0 +1,44 @@
+// What the terminal shows while the program waits for the file system: the
+// output dayfile is a FIFO without a reader, so creating it waits until the
+// test opens the reading end.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "terminal/output_fifo.h"
+#include "terminal/terminal_fixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+class BlockedRunTest : public TerminalTest {};
+
+// The title is shown before the dayfiles are opened, as it was on the PC,
+// however long the opening then takes.
+//
+// DISABLED: the drawing is held back by the frame pacing until the next
+// console operation, and the run blocks in the open of the output before
+// there is one: the terminal still shows what was there before the program
+// (the cleared screen and the title never arrive, and the cursor is not yet
+// hidden) for as long as the open waits.
+TEST_F(BlockedRunTest, DISABLED_TitleIsShownWhileTheOutputIsBeingOpened) {
+  write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+  OutputFifo fifo(folder_ / "OUT.LST", false);
+  ASSERT_TRUE(fifo.made());
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+
+  const bool titled = pane.wait_for_text(3, 1, "Tarnwick", std::chrono::seconds(3));
+  EXPECT_FALSE(pane.exit_code().has_value());
+  EXPECT_FALSE(pane.state().cursor_visible);
+  fifo.open_reader();
+  ASSERT_TRUE(fifo.ok());
+  ASSERT_TRUE(fifo.read_first());
+  EXPECT_EQ(fifo.read_all(), sample_output());
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_TRUE(titled);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
