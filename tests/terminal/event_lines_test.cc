@@ -2,6 +2,7 @@
 // columns 75 to 80 of row 4, lines shown from row 5, and a line long enough
 // to scroll the screen.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,44 @@ TEST_F(EventLineTest, LineOf1600CharactersScrollsOnce) {
   expected.put(4, 2, join({"Done...", std::string(66, ' ')}));  // columns 2 to 74
   EXPECT_SCREEN(shown, expected.rows());
 }
+
+struct ControlCase {
+  const char* name;
+  std::string line;
+  std::vector<std::pair<unsigned, std::string>> rows;  // (row, text from column 1)
+  bool titled;  // title and count still on row 3
+};
+
+class ControlByteTest : public EventLineTest,
+                        public ::testing::WithParamInterface<ControlCase> {};
+
+// Bytes that move the cursor or clear the screen act on the program's own
+// screen, and the terminal shows that screen.
+TEST_P(ControlByteTest, TerminalShowsTheScreenTheyMake) {
+  const ControlCase& c = GetParam();
+  const PaneScreen shown = run_to_end(dayfile({c.line}));
+  ASSERT_EQ(shown.height(), 25u);
+
+  ExpectedScreen expected;
+  if (c.titled) {
+    expect_title(shown, expected);
+    expected.put(3, 70, " 1 ");
+  }
+  expected.put(4, 2, "Done...");
+  for (const auto& [row, text] : c.rows) expected.put(row, 1, text);
+  EXPECT_SCREEN(shown, expected.rows());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ControlByteTest,
+    ::testing::Values(
+        // A form feed clears the whole screen, title and count included.
+        ControlCase{"FormFeed", "AB\x0c" "CD", {{1, "CD"}}, false},
+        // A vertical tab sends the cursor home.
+        ControlCase{"VerticalTab", "\x0bXY", {{1, "XY"}}, true},
+        // A tab after a full row wraps, then blanks up to column 9.
+        ControlCase{"TabAfterFullRow", ruler(80) + "\tT", {{5, ruler(80)}, {6, "        T"}}, true}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnwick::testing

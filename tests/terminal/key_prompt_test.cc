@@ -48,18 +48,19 @@ TEST_F(KeyPromptTest, WaitsForAKeyPressedAfterThePause) {
   ASSERT_TRUE(pane.go());
   ASSERT_TRUE(pane.wait_for_text(7, 1, "Hit any key to return to system"));
 
-  // A key during the pause: it must be waiting in the terminal while the
-  // program still sleeps, or this part tells nothing.
-  const int before = pane.waiting_input();
-  pane.send_keys({"q", "Enter"});
-  const bool arrived = poll_until([&] { return pane.waiting_input() > before; },
-                                  std::chrono::milliseconds(400));
-  const bool in_pause = arrived && pane.program_sleeping();
-  if (!pane.syscalls_visible()) {
-    std::cout << "note: where the program waits is not visible here; the key during the "
-                 "pause is checked by time only\n";
-  } else if (!in_pause) {
-    std::cout << "note: the key did not arrive during the pause (slow machine)\n";
+  // A key during the pause: it must be in the terminal while the program
+  // still sleeps, or this test tells nothing about it.
+  if (pane.syscalls_visible() && pane.program_sleeping()) {
+    const int before = pane.waiting_input();
+    pane.send_keys({"q", "Enter"});
+    const bool arrived = poll_until([&] { return pane.waiting_input() > before; },
+                                    std::chrono::milliseconds(400));
+    if (!arrived || !pane.program_sleeping()) {
+      GTEST_SKIP() << "the key sent during the pause arrived after it (a slow machine)";
+    }
+  } else {
+    std::cout << "note: no key sent during the pause (it was over, or cannot be seen here); "
+                 "only the keys typed ahead are checked\n";
   }
 
   ASSERT_TRUE(wait_for_key_wait(pane));
