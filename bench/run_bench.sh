@@ -61,15 +61,16 @@ run() {
   rm -f "$data/$output" "$data/stream.txt"
   case $mode in
     stream-null)
-      (cd "$data" && /usr/bin/time -f "%e %M" -o "$timing" "$program" "$input" "$output" >/dev/null) ;;
+      (cd "$data" && /usr/bin/time -f "%e %M %U %S" -o "$timing" "$program" "$input" "$output" >/dev/null) ;;
     stream-file)
-      (cd "$data" && /usr/bin/time -f "%e %M" -o "$timing" "$program" "$input" "$output" >"$data/stream.txt") ;;
+      (cd "$data" && /usr/bin/time -f "%e %M %U %S" -o "$timing" "$program" "$input" "$output" >"$data/stream.txt") ;;
     display)
       (cd "$data" && TERM=xterm script -qfec \
-        "/usr/bin/time -f '%e %M' -o '$timing' '$program' '$input' '$output'" /dev/null >/dev/null </dev/null) ;;
+        "/usr/bin/time -f '%e %M %U %S' -o '$timing' '$program' '$input' '$output'" /dev/null >/dev/null </dev/null) ;;
   esac
-  local wall rss
-  read -r wall rss <"$timing"
+  local wall rss user sys out_size
+  read -r wall rss user sys <"$timing"
+  out_size=$(stat -c %s "$data/$output")
   local stream_size=""
   [ "$mode" = stream-file ] && stream_size=" stream=$(stat -c %s "$data/stream.txt")B"
 
@@ -93,9 +94,10 @@ run() {
   lines=$(cat "$data/$name.lines")
   awk -v mode="$mode" -v name="$name" -v wall="$wall" -v rss="$rss" -v bytes="$bytes" \
       -v lines="$lines" -v reads="$reads" -v writes="$writes" -v extra="$stream_size" \
+      -v cpu="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" -v out="$out_size" \
       'BEGIN { w = (wall > 0) ? wall : 0.01;
-               printf "%-8s %-12s wall %7.2f s  %8.1f MB/s  %10.0f lines/s  peak RSS %6d kB  read %8s  write %8s%s\n",
-                      name, mode, wall, bytes / 1e6 / w, lines / w, rss, reads, writes, extra }'
+               printf "%-8s %-12s wall %6.2f s (cpu %5.2f s)  %6.1f MB/s  %9.0f lines/s  peak RSS %5d kB  read %7s  write %7s  out=%dB%s\n",
+                      name, mode, wall, cpu, bytes / 1e6 / w, lines / w, rss, reads, writes, out, extra }'
   rm -f "$data/$output" "$data/stream.txt"
 }
 
