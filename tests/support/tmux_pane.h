@@ -185,6 +185,9 @@ struct PaneState {
   // The modes a program could switch: insert, cursor keys, keypad, origin,
   // autowrap, scroll region. (Mouse reporting is the exit mark's.)
   std::string modes;
+  // Rows that went into the terminal's scrollback: the terminal itself
+  // scrolled.
+  unsigned scrolled_off = 0;
   std::string title;
 };
 
@@ -297,11 +300,11 @@ class TmuxPane {
          "#{cursor_x}|#{cursor_y}|#{cursor_flag}|#{alternate_on}|"
          "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} "
          "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}|"
-         "#{pane_title}"});
+         "#{history_size}|#{pane_title}"});
     PaneState state;
     std::vector<std::string> fields;
     std::size_t start = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
       // The title, which may hold anything, comes last.
       const std::size_t tab = line.find('|', start);
       if (tab == std::string::npos) {
@@ -318,6 +321,7 @@ class TmuxPane {
     state.cursor_visible = fields[2] == "1";
     state.alternate_screen = fields[3] == "1";
     state.modes = fields[4];
+    state.scrolled_off = static_cast<unsigned>(std::stoul(fields[5]));
     state.title = title;
     return state;
   }

@@ -24,6 +24,7 @@ class EventLineTest : public TerminalTest {
     EXPECT_EQ(state.cursor_row, 5u);
     EXPECT_EQ(state.cursor_column, 1u);
     EXPECT_TRUE(state.cursor_visible);
+    EXPECT_EQ(state.scrolled_off, 0u) << "the terminal itself scrolled";
     return pane.capture();
   }
 };

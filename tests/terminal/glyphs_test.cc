@@ -132,6 +132,7 @@ TEST_F(HostileLineTest, DoesNotActOnTheTerminal) {
   EXPECT_EQ(after.title, before.title);
   EXPECT_EQ(after.modes, before.modes);
   EXPECT_FALSE(after.alternate_screen);
+  EXPECT_EQ(after.scrolled_off, 0u);
   EXPECT_TRUE(after.cursor_visible);
   EXPECT_EQ(after.cursor_row, 5u);
   EXPECT_EQ(after.cursor_column, 1u);

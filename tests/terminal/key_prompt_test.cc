@@ -81,6 +81,9 @@ TEST_F(KeyPromptTest, WaitsForAKeyPressedAfterThePause) {
   EXPECT_EQ(after.cursor_row, 8u);
   EXPECT_EQ(after.cursor_column, 1u);
   EXPECT_TRUE(after.cursor_visible);
+  // (The echo of the keys typed ahead went into the scrollback when the
+  // screen was cleared; tmux keeps a cleared screen's rows.)
+  EXPECT_EQ(after.scrolled_off, during.scrolled_off);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
   EXPECT_EQ(pane.typed_after_exit(), "\n");
   EXPECT_EQ(read_file(folder_ / "DAYFILE.LST"), sample_dayfile());
@@ -150,6 +153,7 @@ TEST_P(AnswerKeyTest, EndsTheRunAndLeavesNothingBehind) {
   EXPECT_EQ(after.cursor_row, 8u);
   EXPECT_EQ(after.cursor_column, 1u);
   EXPECT_TRUE(after.cursor_visible);
+  EXPECT_EQ(after.scrolled_off, 0u);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
   EXPECT_EQ(pane.typed_after_exit(), "\n");
 }

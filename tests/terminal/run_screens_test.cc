@@ -36,6 +36,7 @@ TEST_F(RunScreenTest, CompleteRunOfTheSampleLeavesTheFinalScreen) {
   EXPECT_EQ(state.cursor_column, 1u);
   EXPECT_TRUE(state.cursor_visible);
   EXPECT_FALSE(state.alternate_screen);
+  EXPECT_EQ(state.scrolled_off, 0u);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
   EXPECT_EQ(read_file(folder_ / "DAYFILE.OUT"), sample_output());
 }
@@ -91,6 +92,7 @@ TEST_P(MissingInputTest, ShowsTheMessageAndEndsWithCode2) {
   EXPECT_SCREEN(pane.capture(), expected.rows());
   const PaneState state = pane.state();
   EXPECT_EQ(state.cursor_row, row + 2);
+  EXPECT_EQ(state.scrolled_off, 0u);
   EXPECT_EQ(state.cursor_column, 1u);
   EXPECT_TRUE(state.cursor_visible);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "DAYFILE.OUT"));
@@ -117,6 +119,7 @@ TEST_F(RunScreenTest, UsageScreenFillsRows1To17) {
   EXPECT_SCREEN(pane.capture(), expected.rows());
   const PaneState state = pane.state();
   EXPECT_EQ(state.cursor_row, 18u);
+  EXPECT_EQ(state.scrolled_off, 0u);
   EXPECT_EQ(state.cursor_column, 1u);
   EXPECT_TRUE(state.cursor_visible);
 }

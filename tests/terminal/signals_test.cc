@@ -77,6 +77,7 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
   EXPECT_EQ(state.cursor_row, 5u);
   EXPECT_EQ(state.cursor_column, 1u);
   EXPECT_TRUE(state.cursor_visible);
+  EXPECT_EQ(state.scrolled_off, 0u);
 }
 
 class TerminationTest : public SignalTest, public ::testing::WithParamInterface<int> {};

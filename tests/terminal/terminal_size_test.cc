@@ -38,6 +38,7 @@ TEST_P(TerminalSizeTest, SampleRunIsDrawnFromTheTopLeft) {
   EXPECT_SCREEN(shown, sample_final_screen(shown).rows(size.width, size.height));
   const PaneState state = pane.state();
   EXPECT_EQ(state.cursor_row, 5u);
+  EXPECT_EQ(state.scrolled_off, 0u);
   EXPECT_EQ(state.cursor_column, 1u);
   EXPECT_TRUE(state.cursor_visible);
   EXPECT_EQ(read_file(folder_ / "DAYFILE.OUT"), sample_output());
@@ -56,6 +57,7 @@ TEST_P(TerminalSizeTest, UsageScreenIsClipped) {
   EXPECT_SCREEN(pane.capture(), expected.rows(size.width, size.height));
   const PaneState state = pane.state();
   EXPECT_EQ(state.cursor_row, 18u);
+  EXPECT_EQ(state.scrolled_off, 0u);
   EXPECT_EQ(state.cursor_column, 1u);
 }
 
@@ -77,6 +79,7 @@ TEST_P(TerminalSizeTest, FullScreenLineIsClipped) {
   for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(i * 80, 80));
   expected.put(4, 2, join({"Done...", std::string(66, ' ')}));
   EXPECT_SCREEN(shown, expected.rows(size.width, size.height));
+  EXPECT_EQ(pane.state().scrolled_off, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
