@@ -10,7 +10,10 @@ namespace tarnwick::fuzz {
 
 inline std::string model_count_text(std::int32_t value) {
   const std::int64_t wide = value;
-  return std::string(1, wide < 0 ? '-' : ' ') + std::to_string(std::llabs(wide)) + ' ';
+  std::string text(1, wide < 0 ? '-' : ' ');
+  text += std::to_string(std::llabs(wide));
+  text += ' ';
+  return text;
 }
 
 }  // namespace tarnwick::fuzz
