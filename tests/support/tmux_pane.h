@@ -210,7 +210,7 @@ class TmuxPane {
     }
     write_file(control_ / "tmux.conf",
                "set -g status off\n"
-               "set -g remain-on-exit on\n"
+               "set -g remain-on-exit off\n"
                "set -g history-limit 1000\n");
     write_file(control_ / "pane.sh", script(folder, args));
 
@@ -532,10 +532,21 @@ class TmuxPane {
     // Caught, not ignored: the program starts with the default dispositions.
     line({"trap : INT QUIT"});
     line({"C=", shell_quote(control_.path().string())});
+    // The shell's own messages ("Terminated") go to a file, not on the screen;
+    // the program gets the terminal back as its standard error (set inside
+    // the inner shell: a redirection on the command itself would be in force
+    // while the outer shell reports the command's end).
+    line({"exec 3>&2 2>\"$C/shell-messages\""});
+    // Everything in the pane ends with the test's process, even one that
+    // crashed: a watcher hangs up on the pane's process group (the program
+    // included), so the session closes and the private server with it.
+    line({"T=", std::to_string(getpid())});
+    line({"(while kill -0 $T 2>/dev/null; do sleep 0.2; done; kill -HUP 0) </dev/null >/dev/null 2>&1 &"});
     line({"while [ ! -e \"$C/go\" ]; do sleep 0.01; done"});
     line({"stty -g > \"$C/modes-before\" 2>&1"});
     std::string command =
-        "sh -c 'echo $$ > \"$0/pid.new\" && mv \"$0/pid.new\" \"$0/pid\" && exec \"$@\"' \"$C\" ";
+        "sh -c 'exec 2>&3 3>&-; echo $$ > \"$0/pid.new\" && mv \"$0/pid.new\" \"$0/pid\" && "
+        "exec \"$@\"' \"$C\" ";
     command.append(shell_quote(program_path()));
     for (const std::string& arg : args) {
       command.append(" ");
@@ -557,7 +568,11 @@ class TmuxPane {
       line({"printf '%s' ", shell_quote(options_.text_after_exit)});
     }
     line({"printf '\\033[?1000h'"});
-    line({options_.keep_typed_after_exit ? "exec cat > \"$C/typed\"" : "exec sleep 86400"});
+    if (options_.keep_typed_after_exit) {
+      // Started in the background, so its input is named: the terminal.
+      line({"exec 4<&0; cat <&4 > \"$C/typed\" & exec 4<&-"});
+    }
+    line({"wait"});
     return s;
   }
 

@@ -1,5 +1,7 @@
 // A fatal error at the console: the report below the title, the key prompt,
 // the wait for a key pressed after the pause, and what is left of that key.
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -130,6 +132,27 @@ TEST_F(KeyPromptTest, NoPromptWhenOutputIsNotTheDisplay) {
       << report;
   EXPECT_TRUE(report.ends_with("\r\n")) << report;
   EXPECT_EQ(report.find("Hit any key"), std::string::npos) << report;
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+// At the prompt too, SIGINT and SIGQUIT do nothing, while SIGTERM ends the
+// program with the keyboard's modes put back and the cursor shown.
+TEST_F(KeyPromptTest, SignalsWhileWaitingForTheKey) {
+  TmuxPane pane(folder_.path(), same_file_arguments());
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(pane.wait_for_text(7, 1, "Hit any key to return to system"));
+  ASSERT_TRUE(wait_for_key_wait(pane));
+
+  kill(pane.program_pid(), SIGINT);
+  kill(pane.program_pid(), SIGQUIT);
+  ASSERT_TRUE(wait_for_key_wait(pane));
+  EXPECT_FALSE(pane.exit_code().has_value());
+
+  kill(pane.program_pid(), SIGTERM);
+  ASSERT_EQ(pane.wait_for_exit(), 128 + SIGTERM);
+  expect_report_screen(pane.capture());
+  EXPECT_TRUE(pane.state().cursor_visible);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
 }
 

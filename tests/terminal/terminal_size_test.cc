@@ -143,5 +143,39 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
                                   std::to_string(r.to.width) + "x" + std::to_string(r.to.height);
                          });
 
+class TinyTerminalTest : public TerminalTest, public ::testing::WithParamInterface<Size> {};
+
+// Terminals far smaller than the screen: the run goes through, and what fits
+// is drawn. (Where the cursor is shown, outside such a terminal, is left to
+// the terminal.)
+TEST_P(TinyTerminalTest, RunCompletesAndWhatFitsIsDrawn) {
+  const Size size = GetParam();
+  write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+  PaneOptions options;
+  options.width = size.width;
+  options.height = size.height;
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
+  ASSERT_TRUE(pane.ready());
+  ASSERT_TRUE(pane.go());
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+
+  const PaneScreen shown = pane.capture();
+  ExpectedScreen expected;
+  expected.put(3, 1, "Tarnwick");  // the title's start, all these terminals show of it
+  expected.put(4, 2, "Done...");
+  const std::vector<std::string> rows = expected.rows(size.width, size.height);
+  EXPECT_SCREEN(shown, rows);
+  EXPECT_TRUE(pane.state().cursor_visible);
+  EXPECT_EQ(pane.state().scrolled_off, 0u);
+  EXPECT_EQ(read_file(folder_ / "DAYFILE.OUT"), sample_output());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyTerminalTest,
+                         ::testing::Values(Size{1, 1}, Size{8, 3}, Size{2, 30}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
 }  // namespace
 }  // namespace tarnwick::testing
