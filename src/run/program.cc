@@ -79,6 +79,8 @@ int run_program(int argc, const char* const* argv) {
 
     step = Step::kTitle;
     show_title(*console);
+    // On the screen before any file is looked at, however long that takes.
+    console->flush();
 
     step = Step::kExistence;
     if (!file_exists(input_name)) {
