@@ -14,14 +14,9 @@ namespace {
 class BlockedRunTest : public TerminalTest {};
 
 // The title is shown before the dayfiles are opened, as it was on the PC,
-// however long the opening then takes.
-//
-// DISABLED: the drawing is held back by the frame pacing until the next
-// console operation, and the run blocks in the open of the output before
-// there is one: the terminal still shows what was there before the program
-// (the cleared screen and the title never arrive, and the cursor is not yet
-// hidden) for as long as the open waits.
-TEST_F(BlockedRunTest, DISABLED_TitleIsShownWhileTheOutputIsBeingOpened) {
+// however long the opening then takes: the frame pacing must not hold it
+// back while the run waits in the open.
+TEST_F(BlockedRunTest, TitleIsShownWhileTheOutputIsBeingOpened) {
   write_file(folder_ / "DAYFILE.LST", sample_dayfile());
   OutputFifo fifo(folder_ / "OUT.LST", false);
   ASSERT_TRUE(fifo.made());
