@@ -10,6 +10,9 @@ namespace {
 // what a double can show, so that no count can overflow.
 constexpr int kScaleLimit = 10000;
 
+// Beyond this a further digit no longer changes a double's value.
+constexpr double kMantissaLimit = 1e18;
+
 bool is_leading_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The decimal form passes over these wherever they stand.
@@ -86,16 +89,23 @@ std::optional<double> number_value(std::string_view text) {
     cursor.advance();
   }
 
-  // value = mantissa * 10^(exponent - fraction_digits)
+  // value = mantissa * 10^(exponent + dropped_digits - fraction_digits).
+  // Digits past what a double holds are counted, not added, so that the
+  // mantissa stays finite however long the text is.
   double mantissa = 0.0;
   int fraction_digits = 0;
+  int dropped_digits = 0;
   bool has_point = false;
   while (!cursor.at_end()) {
     const char c = cursor.peek();
     if (is_digit(c)) {
-      mantissa = mantissa * 10.0 + static_cast<double>(c - '0');
-      if (has_point && fraction_digits < kScaleLimit) {
-        ++fraction_digits;
+      if (mantissa < kMantissaLimit) {
+        mantissa = mantissa * 10.0 + static_cast<double>(c - '0');
+        if (has_point && fraction_digits < kScaleLimit) {
+          ++fraction_digits;
+        }
+      } else if (!has_point && dropped_digits < kScaleLimit) {
+        ++dropped_digits;
       }
     } else if (c == '.' && !has_point) {
       has_point = true;
@@ -134,7 +144,7 @@ std::optional<double> number_value(std::string_view text) {
   if (mantissa == 0.0) {
     return 0.0;
   }
-  const int scale = exponent - fraction_digits;
+  const int scale = exponent + dropped_digits - fraction_digits;
   double value = 0.0;
   if (scale >= 0) {
     value = mantissa * power_of_ten(scale);

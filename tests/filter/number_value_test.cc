@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
     PointOrExponentBeforePercentOrAmpersand, NumberValueFails,
     ::testing::Values(".%", ".&", "E%", "E&", "e%", "e&", "D%", "D&", "d%",
                       "d&", "1.5%", "2E3&", "1E+&", "1. %", "-.&"));
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// Hundreds of digits are more than a double holds: the value stays a
+// number, never infinity over infinity.
+TEST(NumberValue, DigitsBeyondADoubleGiveAFiniteValue) {
+  const std::string fraction = "." + std::string(400, '0') + std::string(400, '9') + "e-400";
+  const std::optional<double> small = number_value(fraction);
+  ASSERT_TRUE(small.has_value());
+  EXPECT_FALSE(std::isnan(*small));
+  EXPECT_DOUBLE_EQ(*small, 0.0);
+
+  const std::string whole = "5" + std::string(400, '0') + "E-400";
+  const std::optional<double> five = number_value(whole);
+  ASSERT_TRUE(five.has_value());
+  EXPECT_NEAR(*five, 5.0, 1e-9);
+}
 
 }  // namespace
 }  // namespace tarnwick
