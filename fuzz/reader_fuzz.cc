@@ -79,7 +79,7 @@ std::string file_bytes(tarnwick::fuzz::ByteSource& input) {
 // One in-memory file for the whole run, rewritten for every input.
 int memory_file() {
   static const int fd = [] {
-    const int made = ::memfd_create("dayfile", 0);
+    const int made = ::memfd_create("dayfile", MFD_CLOEXEC);
     if (made < 0) {
       std::perror("memfd_create");
       std::abort();
