@@ -21,8 +21,7 @@ use_strace=${BENCH_STRACE:-1}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
   -DTARNWICK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tarnwick gen_dayfile \
-  $( [ "$micro" = 1 ] && echo micro_bench ) >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 
 program="$build/tarnwick"
 gen="$build/bench/gen_dayfile"
