@@ -121,9 +121,13 @@ TEST_F(ProgramTest, MissingInput) {
       {"NOSUCH.LST", ""},
       {"ABCDEFG\\ABCDEFGH\\ABCDEFGH.LST", ""},      // 29 characters: still fits
       {"ABCDEFGH\\ABCDEFGH\\ABCDEFGH.LST", kCrLf},  // 30: starts the next row
-      {"SUBDIR", ""},  // a directory is no dayfile
+      {"SUBDIR", ""},    // a directory is no dayfile
+      {"SUBDIR\\", ""},  // a directory without any file in it
+      {"NO*.LST", ""},   // a pattern that matches nothing
+      {"S?BDIR", ""},    // a pattern finds files only
   };
   fs::create_directory(dir / "SUBDIR");
+  fs::create_directory(dir / "SUBDIR" / "INNER");
   for (const auto& c : cases) {
     Outcome r = run({c.name});
     EXPECT_EQ(r.exit_code, 2) << c.name;
