@@ -124,7 +124,7 @@ TEST_F(ProgramTest, MissingInput) {
       {"SUBDIR", ""},    // a directory is no dayfile
       {"SUBDIR\\", ""},  // a directory without any file in it
       {"NO*.LST", ""},   // a pattern that matches nothing
-      {"S?BDIR", ""},    // a pattern finds files only
+      {"SUB*", ""},      // a pattern finds files only
   };
   fs::create_directory(dir / "SUBDIR");
   fs::create_directory(dir / "SUBDIR" / "INNER");
