@@ -50,6 +50,14 @@ extern "C" void restore_and_end(int signal_number) {
   errno = saved_errno;
 }
 
+// Whether fd is the controlling terminal and another process group is in
+// its foreground. A terminal that is not the controlling one has no
+// foreground to be left out of.
+bool in_background(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground >= 0 && foreground != ::getpgrp();
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input_fd) {
@@ -58,7 +66,9 @@ TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input
   }
   g_active = 1;
 
-  if (::tcgetattr(input_fd, &saved_modes_) == 0) {
+  // A run started in the background (`tarnwick ... &`) leaves the terminal's
+  // modes alone: changing them from there would stop the process.
+  if (!in_background(input_fd) && ::tcgetattr(input_fd, &saved_modes_) == 0) {
     input_modes_saved_ = true;
     struct termios quiet = saved_modes_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);

@@ -138,6 +138,37 @@ TEST(TerminalSession, InputThatIsNoTerminalIsLeftAlone) {
   ::close(pipe_fds[1]);
 }
 
+// Started with `&` from a shell: the terminal is the controlling one, but
+// another process group is in its foreground. Changing its modes from there
+// would stop the process with SIGTTOU.
+TEST(TerminalSession, LeavesTheModesAloneInTheBackground) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const tcflag_t before = pty.local_modes();
+  const std::string slave_name = ::ptsname(pty.master());
+  const int status = in_child([&] {
+    ::setsid();
+    const int tty = ::open(slave_name.c_str(), O_RDWR);  // the controlling terminal now
+    if (tty < 0 || ::tcgetpgrp(tty) != ::getpgrp()) ::_exit(2);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);  // a background job of that terminal
+      TerminalSession session(tty, tty);
+      ::_exit(session.input_is_terminal() ? 4 : 0);
+    }
+    int job_status = 0;
+    ::waitpid(job, &job_status, WUNTRACED);
+    if (WIFSTOPPED(job_status)) {
+      ::kill(job, SIGKILL);
+      ::_exit(5);
+    }
+    ::_exit(WIFEXITED(job_status) ? WEXITSTATUS(job_status) : 6);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no controlling terminal, 4: modes taken, 5: stopped";
+  EXPECT_EQ(pty.local_modes(), before);
+}
+
 TEST(TerminalSession, TerminationSignalRestoresTheTerminalThenEndsTheProcess) {
   for (int signal_number : {SIGTERM, SIGHUP}) {
     Pty pty;
