@@ -95,10 +95,12 @@ void check_full_path(const tarnwick::DosName& name) {
   }
 }
 
-// The full path of the folder that holds what full names.
+// The full path of the folder that holds what full names: no trailing
+// backslash, but at the root ("C:\\").
 std::string parent_of(std::string full) {
   if (full.back() == '\\') full.pop_back();
-  full.resize(full.rfind('\\') + 1);
+  full.resize(full.rfind('\\'));
+  if (full == "C:") full += '\\';
   return full;
 }
 

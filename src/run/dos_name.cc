@@ -159,7 +159,10 @@ DosName resolve_name(std::string_view name, std::string_view current_dir) {
     const std::string_view raw = rest.substr(start, end - start);
     start = end + 1;
 
-    names_directory = true;
+    // Only an empty last component (a trailing separator, or nothing at
+    // all) makes the name a directory name; "." and ".." are dropped and
+    // leave the path as it stands.
+    names_directory = raw.empty();
     wildcard = false;
     if (raw.empty() || raw == ".") continue;
     if (raw == "..") {
@@ -167,11 +170,10 @@ DosName resolve_name(std::string_view name, std::string_view current_dir) {
       full.resize(full.rfind('\\'));
       continue;
     }
-    names_directory = false;
     wildcard = append_component(raw, full);
   }
 
-  if (names_directory) full += '\\';
+  if (names_directory || full.size() == 2) full += '\\';  // "C:" is "C:\"
   result.pattern = !names_directory && wildcard;
   if (full.size() > kMaxFullPath) fatal_error(err::kBadFileName);
   return result;

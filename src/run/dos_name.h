@@ -25,11 +25,11 @@ struct DosName {
 //
 // The components of current_dir are taken as they stand; only the name is
 // checked. Both '\\' and '/' separate components, and empty components
-// ("A//B", a trailing separator) are passed over. A name names a directory,
-// and its full path ends in a backslash, when it is empty, a drive alone,
-// or its last component is empty, "." or "..": "." and ".." name the
-// directory they reach, as "./" and "../" do. A trailing dot with no
-// extension after it is dropped ("FILE." is "FILE").
+// ("A//B") are passed over. A name names a directory, and its full path
+// ends in a backslash, when it is empty, a drive alone, or ends in a
+// separator, and when it comes to the root; a last "." or ".." is dropped
+// like any other, so "X\\." is "X" itself. A trailing dot with no extension
+// after it is dropped ("FILE." is "FILE").
 DosName resolve_name(std::string_view name, std::string_view current_dir);
 
 // Whether resolve_name reads current_dir for this name: false when the name

@@ -227,14 +227,14 @@ TEST_F(HostPathTest, FileExistsInADirectoryName) {
   EXPECT_FALSE(file_exists("EMPTY/"));
   EXPECT_FALSE(file_exists("FULL\\"));  // a file one level down does not count
   EXPECT_TRUE(file_exists("FULL\\INNER\\"));
-  EXPECT_TRUE(file_exists("full/inner/."));
+  EXPECT_FALSE(file_exists("full/inner/."));  // the folder itself: no file
   EXPECT_FALSE(file_exists("H\\"));
   EXPECT_FALSE(file_exists("NODIR\\"));
 
   enter("full/inner");
   EXPECT_TRUE(file_exists(""));
   EXPECT_TRUE(file_exists("C:"));
-  EXPECT_TRUE(file_exists("."));
+  EXPECT_FALSE(file_exists("."));
   EXPECT_FALSE(file_exists(".."));
 }
 

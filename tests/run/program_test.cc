@@ -136,6 +136,19 @@ TEST_F(ProgramTest, MissingInput) {
   }
 }
 
+// "." and ".." name the folder they reach, not the files in it: a folder is
+// no dayfile, however many files it holds.
+TEST_F(ProgramTest, FolderReachedByDotsIsAMissingInput) {
+  put("DAYFILE.LST", "(1) Download A\r\n");
+  fs::create_directories(dir / "SUB" / "INNER");
+  put("SUB/X.LST", "(1) Download B\r\n");
+  for (const std::string name : {".", "SUB\\.", "SUB/INNER/..", "SUB\\X.LST\\.."}) {
+    Outcome r = run({name});
+    EXPECT_EQ(r.exit_code, 2) << name;
+    EXPECT_FALSE(has("DAYFILE.OUT")) << name;
+  }
+}
+
 TEST_F(ProgramTest, UsageScreenTouchesNoFile) {
   put("DAYFILE.LST", "(1) Download A\r\n");
   put("DAYFILE.OUT", "old\r\n");
