@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       FUZZ_CHECK(!parent.failed);
       FUZZ_CHECK(parent.name.full == parent_of(outcome.name.full));
-      FUZZ_CHECK(!parent.name.pattern);
+      check_full_path(parent.name);  // a pattern when the folder's name is one
     }
   }
   FUZZ_CHECK(same(resolve(upper_case(name), directory), outcome));

@@ -1,5 +1,6 @@
 #include "run/dos_name.h"
 
+#include <algorithm>
 #include <array>
 
 #include "run/fatal_error.h"
@@ -45,14 +46,13 @@ bool names_drive(std::string_view name) {
 }
 
 // Appends one component of a name (not "." or "..", not empty) to full,
-// after a backslash, by the 8.3 rules. Returns whether it holds a wildcard.
-bool append_component(std::string_view raw, std::string& full) {
+// after a backslash, by the 8.3 rules.
+void append_component(std::string_view raw, std::string& full) {
   full += '\\';
   bool dot_seen = false;     // the component's one dot, real or put in
   bool dot_pending = false;  // a real dot not yet written: "A." is "A"
   std::size_t name_length = 0;
   std::size_t extension_length = 0;
-  bool wildcard = false;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const char c = to_upper(raw[i]);
     if (is_bad_char(c)) fatal_error(err::kBadFileName);
@@ -66,7 +66,6 @@ bool append_component(std::string_view raw, std::string& full) {
       if (name_length < kNameChars) {
         full += c;
         ++name_length;
-        wildcard = wildcard || is_wildcard(c);
         continue;
       }
       // A ninth name character: it starts the extension.
@@ -80,9 +79,7 @@ bool append_component(std::string_view raw, std::string& full) {
     }
     full += c;
     ++extension_length;
-    wildcard = wildcard || is_wildcard(c);
   }
-  return wildcard;
 }
 
 // Puts the components of current_dir after the "C:" in full, as they stand.
@@ -151,7 +148,6 @@ DosName resolve_name(std::string_view name, std::string_view current_dir) {
 
   // full is "C:" followed by "\\COMPONENT" for each component so far.
   bool names_directory = true;
-  bool wildcard = false;
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t end = start;
@@ -163,18 +159,22 @@ DosName resolve_name(std::string_view name, std::string_view current_dir) {
     // all) makes the name a directory name; "." and ".." are dropped and
     // leave the path as it stands.
     names_directory = raw.empty();
-    wildcard = false;
     if (raw.empty() || raw == ".") continue;
     if (raw == "..") {
       if (full.size() == 2) fatal_error(err::kBadFileName);  // at the root
       full.resize(full.rfind('\\'));
       continue;
     }
-    wildcard = append_component(raw, full);
+    append_component(raw, full);
   }
 
   if (names_directory || full.size() == 2) full += '\\';  // "C:" is "C:\"
-  result.pattern = !names_directory && wildcard;
+  // A pattern has '*' or '?' in the last component of the full path, which
+  // a last "." or ".." may have left in place of the name's last one.
+  if (!names_directory && full.size() > 2) {
+    const std::string_view last = std::string_view(full).substr(full.rfind('\\') + 1);
+    result.pattern = std::any_of(last.begin(), last.end(), is_wildcard);
+  }
   if (full.size() > kMaxFullPath) fatal_error(err::kBadFileName);
   return result;
 }

@@ -145,6 +145,9 @@ const NameCase kNameCases[] = {
     ok("star dot star", "*.*", kHome, "C:\\HOME\\SYSOP\\*.*", true),
     ok("question mark", "day?.lst", kRoot, "C:\\DAY?.LST", true),
     ok("wildcard last", "X\\*", kRoot, "C:\\X\\*", true),
+    // What makes a pattern is the last component of the full path.
+    ok("wildcard before a dot", "A?\\.", kRoot, "C:\\A?", true),
+    ok("wildcard left by dot dot", "A?\\B\\..", kRoot, "C:\\A?", true),
     ok("wildcard in a directory only", "*\\X", kRoot, "C:\\*\\X"),
     ok("wildcard directory", "*\\", kRoot, "C:\\*\\"),
     ok("wildcard then up", "*\\..", kHome, "C:\\HOME\\SYSOP"),
