@@ -9,15 +9,8 @@ namespace tarnwick {
 
 namespace {
 
-// Blanks the line row of the progress display before each line is shown.
-constexpr std::string_view kBlankRow =
-    "                                                                         ";
-static_assert(kBlankRow.size() == 73);
-
 constexpr int kCountRow = 3;
 constexpr int kCountColumn = 70;
-constexpr int kLineRow = 4;
-constexpr int kLineColumn = 2;
 
 }  // namespace
 

@@ -25,10 +25,6 @@ constexpr std::string_view kTitle =
     "Tarnwick 1.0 - Ghost Task filter for TBBS 2.2m dayfiles";
 static_assert(kTitle.size() <= 68, "the title must end before the count");
 
-constexpr std::string_view kBlanks73 =
-    "                                                                         ";
-static_assert(kBlanks73.size() == 73);
-
 constexpr std::string_view kDone = "Done...                              ";
 static_assert(kDone.size() == 37);
 
@@ -106,14 +102,17 @@ int run_program(int argc, const char* const* argv) {
     }
 
     step = Step::kClosingText;
-    console->locate(4, 2);
-    console->print_line(kBlanks73);
-    console->locate(4, 2);
+    // The closing messages stand where the progress display showed the line.
+    constexpr int kRow = EventFilter::kLineRow;
+    constexpr int kColumn = EventFilter::kLineColumn;
+    console->locate(kRow, kColumn);
+    console->print_line(EventFilter::kBlankRow);
+    console->locate(kRow, kColumn);
     console->print_line("Closing files and purging buffers...");
     step = Step::kCloseAll;
     close_all(reader, writer);
     step = Step::kDone;
-    console->locate(4, 2);
+    console->locate(kRow, kColumn);
     console->print_line(kDone);
     step = Step::kEnd;
     return end_program(0, *console, reader, writer);
