@@ -20,11 +20,7 @@ class EventLineTest : public TerminalTest {
     TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
     if (!pane.ready() || !pane.go()) return {};
     EXPECT_EQ(pane.wait_for_exit(), 0);
-    const PaneState state = pane.state();
-    EXPECT_EQ(state.cursor_row, 5u);
-    EXPECT_EQ(state.cursor_column, 1u);
-    EXPECT_TRUE(state.cursor_visible);
-    EXPECT_EQ(state.scrolled_off, 0u) << "the terminal itself scrolled";
+    expect_cursor_below_closing(pane.state());
     return pane.capture();
   }
 };
@@ -40,10 +36,7 @@ TEST_P(LeftoverColumnsTest, LongLineLeavesItsEndBehindAShorterOne) {
   const PaneScreen shown = run_to_end(dayfile({long_line, "short one"}));
   ASSERT_EQ(shown.height(), 25u);
 
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, " 2 ");
-  expected.put(4, 2, "Done...");
+  ExpectedScreen expected = finished_run_screen(shown, 2);
   expected.put(4, 75, long_line.substr(73));
   EXPECT_SCREEN(shown, expected.rows());
 }
@@ -91,10 +84,7 @@ TEST_P(WideLineTest, IsShownFromRow5) {
   const PaneScreen shown = run_to_end(dayfile({line}));
   ASSERT_EQ(shown.height(), 25u);
 
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, " 1 ");
-  expected.put(4, 2, "Done...");
+  ExpectedScreen expected = finished_run_screen(shown, 1);
   for (unsigned start = 0, row = 5; start < length; start += 80, ++row) {
     expected.put(row, 1, line.substr(start, 80));
   }

@@ -34,10 +34,7 @@ std::string placed_bytes() {
 // byte, the bell taking no cell.
 ExpectedScreen final_screen_with(const PaneScreen& shown, const std::string& line,
                                  std::string (*glyph)(unsigned char), unsigned count) {
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, join({" ", std::to_string(count), " "}));
-  expected.put(4, 2, "Done...");
+  ExpectedScreen expected = finished_run_screen(shown, count);
   unsigned row = 5;
   unsigned column = 1;
   for (unsigned char byte : line) {

@@ -53,16 +53,8 @@ TEST_F(PacingTest, MillionLinesSendLittleToTheTerminal) {
   EXPECT_EQ(unexpected_terminal_bytes(bytes, true), "");
 
   const PaneScreen shown = pane.capture();
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, join({" ", std::to_string(kLines), " "}));
-  expected.put(4, 2, "Done...");
-  EXPECT_SCREEN(shown, expected.rows());
-  const PaneState state = pane.state();
-  EXPECT_EQ(state.cursor_row, 5u);
-  EXPECT_EQ(state.cursor_column, 1u);
-  EXPECT_TRUE(state.cursor_visible);
-  EXPECT_EQ(state.scrolled_off, 0u);
+  EXPECT_SCREEN(shown, finished_run_screen(shown, kLines).rows());
+  expect_cursor_below_closing(pane.state());
 }
 
 }  // namespace

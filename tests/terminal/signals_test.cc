@@ -67,17 +67,10 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
   EXPECT_TRUE(output == reference_output()) << "the output dayfile is not complete: "
                                             << output.size() << " bytes";
   const PaneScreen shown = pane.capture();
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, join({" ", std::to_string(147 * kCopies), " "}));
-  expected.put(4, 2, "Done...");
+  ExpectedScreen expected = finished_run_screen(shown, 147 * kCopies);
   expected.put(4, 75, "rds");
   EXPECT_SCREEN(shown, expected.rows());
-  const PaneState state = pane.state();
-  EXPECT_EQ(state.cursor_row, 5u);
-  EXPECT_EQ(state.cursor_column, 1u);
-  EXPECT_TRUE(state.cursor_visible);
-  EXPECT_EQ(state.scrolled_off, 0u);
+  expect_cursor_below_closing(pane.state());
 }
 
 class TerminationTest : public SignalTest, public ::testing::WithParamInterface<int> {};

@@ -154,13 +154,29 @@ inline const std::vector<std::string>& usage_lines() {
 // The sample's screen at the end: the title, the count of its 147 lines, and
 // "Done..." on row 4. Its one line of 76 characters leaves "rds" in columns
 // 75 to 77, which neither the 73 blanks nor the closing texts reach.
-inline ExpectedScreen sample_final_screen(const PaneScreen& shown) {
+// The screen after a complete run of `lines` event lines: the title, the
+// last count from row 3 column 70 and "Done..." from row 4 column 2.
+inline ExpectedScreen finished_run_screen(const PaneScreen& shown, unsigned long lines) {
   ExpectedScreen expected;
   expect_title(shown, expected);
-  expected.put(3, 70, " 147 ");
+  expected.put(3, 70, join({" ", std::to_string(lines), " "}));
   expected.put(4, 2, "Done...");
+  return expected;
+}
+
+inline ExpectedScreen sample_final_screen(const PaneScreen& shown) {
+  ExpectedScreen expected = finished_run_screen(shown, 147);
   expected.put(4, 75, "rds");
   return expected;
+}
+
+// After a complete run: the cursor shown under the closing message, at row 5
+// column 1, and no row pushed into the terminal's scrollback.
+inline void expect_cursor_below_closing(const PaneState& state) {
+  EXPECT_EQ(state.cursor_row, 5u);
+  EXPECT_EQ(state.cursor_column, 1u);
+  EXPECT_TRUE(state.cursor_visible);
+  EXPECT_EQ(state.scrolled_off, 0u) << "the terminal itself scrolled";
 }
 
 #define EXPECT_SCREEN(shown, expected_rows)                                        \

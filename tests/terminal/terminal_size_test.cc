@@ -36,11 +36,7 @@ TEST_P(TerminalSizeTest, SampleRunIsDrawnFromTheTopLeft) {
 
   const PaneScreen shown = pane.capture();
   EXPECT_SCREEN(shown, sample_final_screen(shown).rows(size.width, size.height));
-  const PaneState state = pane.state();
-  EXPECT_EQ(state.cursor_row, 5u);
-  EXPECT_EQ(state.scrolled_off, 0u);
-  EXPECT_EQ(state.cursor_column, 1u);
-  EXPECT_TRUE(state.cursor_visible);
+  expect_cursor_below_closing(pane.state());
   EXPECT_EQ(read_file(folder_ / "DAYFILE.OUT"), sample_output());
 }
 
