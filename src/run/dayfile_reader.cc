@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "console/system_calls.h"
 #include "run/errno_map.h"
 #include "run/fatal_error.h"
 
@@ -63,7 +63,7 @@ bool directory_missing(const std::string& host_path) {
     directory = host_path.substr(0, slash);
   }
   struct stat info;
-  if (::stat(directory.c_str(), &info) != 0) return true;
+  if (sys::stat(directory.c_str(), &info) != 0) return true;
   return !S_ISDIR(info.st_mode);
 }
 
@@ -99,23 +99,20 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
     fatal_error(err::kOutOfMemory);
   }
 
-  int fd;
-  do {
-    fd = ::open(f.host.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = sys::open(f.host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int failure = errno;
     const bool missing = failure == ENOENT && directory_missing(f.host);
     fatal_error(error_number_for(failure, FileOp::kOpen, missing));
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
+  if (sys::fstat(fd, &info) != 0) {
     const int failure = errno;
-    ::close(fd);
+    sys::close(fd);
     fatal_error(error_number_for(failure, FileOp::kOpen));
   }
   if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
+    sys::close(fd);
     fatal_error(err::kPathFileAccessError);
   }
 
@@ -130,10 +127,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
 }
 
 bool DayfileReader::refill() {
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.get(), kBufferSize);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = sys::read(fd_, buffer_.get(), kBufferSize);
   if (got < 0) fatal_error(error_number_for(errno, FileOp::kRead));
   position_ = 0;
   fill_ = static_cast<std::size_t>(got);
@@ -207,7 +201,7 @@ std::string_view DayfileReader::read_line() {
 
 void DayfileReader::close() {
   if (fd_ < 0) return;
-  ::close(fd_);  // read only: nothing can be lost here
+  sys::close(fd_);  // read only: nothing can be lost here
   fd_ = -1;
   end_ = true;
   fill_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/system_calls.h"
 #include "run/errno_map.h"
 #include "run/fatal_error.h"
 
@@ -49,28 +50,25 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   // even where the process could write it anyway, as root can).
   const char* host = f.host.c_str();
   struct stat info;
-  const bool exists = ::stat(host, &info) == 0;
+  const bool exists = sys::stat(host, &info) == 0;
   if (exists) {
     if (is_the_input(info, input)) fatal_error(err::kFileAlreadyOpen);
     if (S_ISDIR(info.st_mode)) fatal_error(err::kPathFileAccessError);
     if ((info.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
-    if (::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+    if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
   }
 
   // No O_TRUNC: an existing file keeps its content until bytes go out.
-  int fd;
-  do {
-    fd = ::open(host, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = sys::open(host, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) fatal_error(error_number_for(errno, FileOp::kCreate));
-  if (::fstat(fd, &info) != 0) {
+  if (sys::fstat(fd, &info) != 0) {
     const int failure = errno;
-    ::close(fd);
+    sys::close(fd);
     fatal_error(error_number_for(failure, FileOp::kCreate));
   }
   // The name may have been pointed at the input since the test above.
   if (is_the_input(info, input)) {
-    ::close(fd);
+    sys::close(fd);
     fatal_error(err::kFileAlreadyOpen);
   }
 
@@ -107,7 +105,7 @@ void DayfileWriter::append(const char* bytes, std::size_t count) {
 
 void DayfileWriter::write_out_full_buffer() {
   int failure = cut_if_pending();
-  if (failure == 0) failure = write_all(buffer_.get(), fill_);
+  if (failure == 0) failure = write_out(buffer_.get(), fill_);
   fill_ = 0;  // written, or dropped: a refused block is never written again
   if (failure == 0) return;
   if (failure == err::kDiskFull) release();  // it keeps what the disk took
@@ -117,37 +115,20 @@ void DayfileWriter::write_out_full_buffer() {
 int DayfileWriter::cut_if_pending() {
   if (!cut_pending_) return 0;
   if (regular_) {
-    int result;
-    do {
-      result = ::ftruncate(fd_, 0);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) return error_number_for(errno, FileOp::kWrite);
+    if (sys::truncate(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
   }
   cut_pending_ = false;
   return 0;
 }
 
-int DayfileWriter::write_all(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd_, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return error_number_for(errno, FileOp::kWrite);
-    }
-    if (written == 0) return err::kDiskFull;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return 0;
+int DayfileWriter::write_out(const char* bytes, std::size_t count) {
+  const int failure = sys::write_all(fd_, bytes, count);
+  return failure != 0 ? error_number_for(failure, FileOp::kWrite) : 0;
 }
 
 int DayfileWriter::sync_if_regular() {
   if (!regular_) return 0;
-  int result;
-  do {
-    result = ::fsync(fd_);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return error_number_for(errno, FileOp::kWrite);
+  if (sys::sync(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
   return 0;
 }
 
@@ -155,14 +136,10 @@ int DayfileWriter::sync_if_regular() {
 // holds it is synced too.
 int DayfileWriter::sync_new_entry() {
   if (new_entry_directory_.empty()) return 0;
-  const int dir = ::open(new_entry_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = sys::open(new_entry_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return 0;  // nothing more can be done for the entry
-  int result;
-  do {
-    result = ::fsync(dir);
-  } while (result != 0 && errno == EINTR);
-  const int failure = result != 0 ? errno : 0;
-  ::close(dir);
+  const int failure = sys::sync(dir) != 0 ? errno : 0;
+  sys::close(dir);
   // Some file systems cannot sync a folder; the file itself is synced.
   if (failure != 0 && failure != EINVAL && failure != EROFS) {
     return error_number_for(failure, FileOp::kWrite);
@@ -171,23 +148,21 @@ int DayfileWriter::sync_new_entry() {
 }
 
 int DayfileWriter::release() {
-  const int result = ::close(fd_);
+  const int result = sys::close(fd_);
   const int failure = errno;
   fd_ = -1;
   regular_ = false;
   cut_pending_ = false;
   new_entry_directory_.clear();
   fill_ = 0;
-  // EINTR: Linux has released the descriptor all the same, and a regular
-  // file's data was synced before; there is nothing to retry.
-  if (result != 0 && failure != EINTR) return error_number_for(failure, FileOp::kWrite);
+  if (result != 0) return error_number_for(failure, FileOp::kWrite);
   return 0;
 }
 
 int DayfileWriter::finish() {
   if (fd_ < 0) return 0;
   int failure = cut_if_pending();
-  if (failure == 0) failure = write_all(buffer_.get(), fill_);
+  if (failure == 0) failure = write_out(buffer_.get(), fill_);
   fill_ = 0;
   if (failure == 0) failure = sync_if_regular();
   if (failure == 0) failure = sync_new_entry();

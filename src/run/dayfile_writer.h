@@ -36,7 +36,7 @@ class DayfileWriter final : public LineOutput {
   void append(const char* bytes, std::size_t count);
   void write_out_full_buffer();
   int cut_if_pending();                                  // 0 or an error number
-  int write_all(const char* bytes, std::size_t count);   // 0 or an error number
+  int write_out(const char* bytes, std::size_t count);   // 0 or an error number
   int sync_if_regular();                                 // 0 or an error number
   int sync_new_entry();                                  // 0 or an error number
   int release();  // close(2), marked closed whatever it gives; 0 or a number

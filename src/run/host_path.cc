@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "console/system_calls.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {
@@ -62,38 +63,39 @@ bool same_ignoring_case(const char* entry, std::string_view component) {
 // be read.
 bool find_entry(const std::string& directory, const std::string& component,
                 std::string& found) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     check_name_error(errno);
     return false;
   }
   struct stat info {};
-  if (::fstatat(fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    ::close(fd);
+  if (sys::stat_at(fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    sys::close(fd);
     found = component;  // spelled exactly so: no other spelling can win
     return true;
   }
-  DIR* entries = ::fdopendir(fd);
+  DIR* entries = sys::list(fd);
   if (entries == nullptr) {
-    ::close(fd);
+    sys::close(fd);
     return false;
   }
   bool any = false;
-  while (const dirent* entry = ::readdir(entries)) {
+  const dirent* entry = nullptr;
+  while (sys::next_entry(entries, entry) == 0 && entry != nullptr) {
     if (!same_ignoring_case(entry->d_name, component)) continue;
     if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
       found.assign(entry->d_name);
       any = true;
     }
   }
-  ::closedir(entries);
+  sys::end_list(entries);
   return any;
 }
 
 // Whether the host path is a regular file, symbolic links followed.
 bool is_regular_file(const std::string& host) {
   struct stat info {};
-  if (::stat(host.c_str(), &info) != 0) {
+  if (sys::stat(host.c_str(), &info) != 0) {
     check_name_error(errno);
     return false;
   }
@@ -104,22 +106,25 @@ bool is_regular_file(const std::string& host) {
 // pattern. Hidden entries and names that are not 8.3 names never match.
 bool directory_has_match(const std::string& directory,
                          std::string_view pattern) {
-  DIR* entries = ::opendir(directory.c_str());
-  if (entries == nullptr) {
+  const int fd = sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     check_name_error(errno);
     return false;
   }
+  DIR* entries = sys::list(fd);
+  if (entries == nullptr) {
+    sys::close(fd);
+    return false;
+  }
   bool found = false;
-  while (!found) {
-    const dirent* entry = ::readdir(entries);
-    if (entry == nullptr) break;
+  const dirent* entry = nullptr;
+  while (!found && sys::next_entry(entries, entry) == 0 && entry != nullptr) {
     const std::optional<std::string> name_83 = as_83_name(entry->d_name);
     if (!name_83 || !dos_pattern_matches(pattern, *name_83)) continue;
     struct stat info {};
-    found = ::fstatat(::dirfd(entries), entry->d_name, &info, 0) == 0 &&
-            S_ISREG(info.st_mode);
+    found = sys::stat_at(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
   }
-  ::closedir(entries);
+  sys::end_list(entries);
   return found;
 }
 

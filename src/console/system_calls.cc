@@ -1,0 +1,115 @@
+#include "console/system_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tarnwick {
+
+int SystemCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t SystemCalls::read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+ssize_t SystemCalls::write(int fd, const void* bytes, std::size_t count) {
+  return ::write(fd, bytes, count);
+}
+int SystemCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int SystemCalls::fsync(int fd) { return ::fsync(fd); }
+int SystemCalls::close(int fd) { return ::close(fd); }
+int SystemCalls::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int SystemCalls::stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int SystemCalls::fstatat(int dir, const char* name, struct stat* info, int flags) {
+  return ::fstatat(dir, name, info, flags);
+}
+int SystemCalls::access(const char* path, int mode) { return ::access(path, mode); }
+int SystemCalls::fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+DIR* SystemCalls::fdopendir(int fd) { return ::fdopendir(fd); }
+dirent* SystemCalls::readdir(DIR* entries) { return ::readdir(entries); }
+int SystemCalls::closedir(DIR* entries) { return ::closedir(entries); }
+
+namespace {
+
+SystemCalls g_system;
+SystemCalls* g_calls = &g_system;
+
+// The one place where an interrupted call is made again.
+template <typename Attempt>
+auto retried(Attempt attempt) {
+  for (;;) {
+    const auto result = attempt();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace
+
+void use_system_calls(SystemCalls* calls) { g_calls = calls != nullptr ? calls : &g_system; }
+
+namespace sys {
+
+int open(const char* path, int flags, mode_t mode) {
+  return retried([&] { return g_calls->open(path, flags, mode); });
+}
+
+ssize_t read(int fd, char* buffer, std::size_t count) {
+  return retried([&] { return g_calls->read(fd, buffer, count); });
+}
+
+int write_all(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = retried([&] { return g_calls->write(fd, bytes, count); });
+    if (written < 0) return errno;
+    if (written == 0) return ENOSPC;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int truncate(int fd) {
+  return retried([&] { return g_calls->ftruncate(fd, 0); });
+}
+
+int sync(int fd) {
+  return retried([&] { return g_calls->fsync(fd); });
+}
+
+int close(int fd) {
+  const int result = g_calls->close(fd);
+  if (result != 0 && errno == EINTR) return 0;
+  return result;
+}
+
+int fstat(int fd, struct stat* info) {
+  return retried([&] { return g_calls->fstat(fd, info); });
+}
+
+int stat(const char* path, struct stat* info) {
+  return retried([&] { return g_calls->stat(path, info); });
+}
+
+int stat_at(int dir, const char* name, struct stat* info, int flags) {
+  return retried([&] { return g_calls->fstatat(dir, name, info, flags); });
+}
+
+int access(const char* path, int mode) {
+  return retried([&] { return g_calls->access(path, mode); });
+}
+
+int fcntl(int fd, int command, int argument) {
+  return retried([&] { return g_calls->fcntl(fd, command, argument); });
+}
+
+DIR* list(int fd) { return g_calls->fdopendir(fd); }
+
+int next_entry(DIR* entries, const dirent*& entry) {
+  errno = 0;
+  entry = g_calls->readdir(entries);
+  if (entry == nullptr && errno != 0) return errno;
+  return 0;
+}
+
+void end_list(DIR* entries) { (void)g_calls->closedir(entries); }
+
+}  // namespace sys
+
+}  // namespace tarnwick

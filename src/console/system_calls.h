@@ -1,0 +1,73 @@
+// The program's system calls on files and descriptors, in one thin layer:
+// the dayfiles, the folder listings of the name lookups and the console's
+// output all go through it. A call that a signal interrupts (EINTR) is
+// retried here and nowhere else, and write_all is the one loop that writes a
+// whole block. It sits in the lowest library so that every part can use it.
+//
+// The calls keep the C library's convention: -1 (or nullptr) with errno set,
+// unless a call says otherwise.
+//
+// Tests put a stand-in behind the layer (use_system_calls) that can make any
+// call fail, come up short or be interrupted.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace tarnwick {
+
+// The calls as the system makes them, one attempt each.
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+  virtual int open(const char* path, int flags, mode_t mode);
+  virtual ssize_t read(int fd, void* buffer, std::size_t count);
+  virtual ssize_t write(int fd, const void* bytes, std::size_t count);
+  virtual int ftruncate(int fd, off_t length);
+  virtual int fsync(int fd);
+  virtual int close(int fd);
+  virtual int fstat(int fd, struct stat* info);
+  virtual int stat(const char* path, struct stat* info);
+  virtual int fstatat(int dir, const char* name, struct stat* info, int flags);
+  virtual int access(const char* path, int mode);
+  virtual int fcntl(int fd, int command, int argument);
+  virtual DIR* fdopendir(int fd);
+  virtual dirent* readdir(DIR* entries);
+  virtual int closedir(DIR* entries);
+};
+
+// The calls used from now on; nullptr puts the system's own back.
+void use_system_calls(SystemCalls* calls);
+
+namespace sys {
+
+int open(const char* path, int flags, mode_t mode = 0);
+ssize_t read(int fd, char* buffer, std::size_t count);
+// Writes all count bytes, a short write continued. 0 when all went out, else
+// the errno of the refusal (ENOSPC for a write that took nothing); what was
+// taken before stays written.
+int write_all(int fd, const char* bytes, std::size_t count);
+int truncate(int fd);  // to length 0
+int sync(int fd);
+// The descriptor is released whatever this gives: an interrupted close has
+// released it too on Linux and is not repeated.
+int close(int fd);
+int fstat(int fd, struct stat* info);
+int stat(const char* path, struct stat* info);
+int stat_at(int dir, const char* name, struct stat* info, int flags);
+int access(const char* path, int mode);
+int fcntl(int fd, int command, int argument = 0);
+
+// A folder listing on an open folder descriptor, which it then owns.
+DIR* list(int fd);
+// The next entry, or nullptr at the end of the listing: 0, else the errno of
+// a listing that failed.
+int next_entry(DIR* entries, const dirent*& entry);
+void end_list(DIR* entries);
+
+}  // namespace sys
+
+}  // namespace tarnwick

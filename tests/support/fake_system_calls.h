@@ -1,0 +1,158 @@
+// A stand-in behind the program's system calls: every call is made for real
+// unless the test asked for it to fail, come up short or be interrupted, and
+// each call is written down. Installed for the lifetime of the object.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/system_calls.h"
+
+namespace tarnwick::testing {
+
+enum class Call { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kStat, kAccess, kControl, kList };
+
+struct CallRecord {
+  Call call;
+  int fd;             // the descriptor; for an open, the one it gave
+  std::string path;   // the name a call by name was given
+  std::string bytes;  // what a write took, or was refused
+  int error = 0;      // the errno the fake made the call fail with
+};
+
+class FakeSystemCalls : public SystemCalls {
+ public:
+  FakeSystemCalls() { use_system_calls(this); }
+  ~FakeSystemCalls() override { use_system_calls(nullptr); }
+  FakeSystemCalls(const FakeSystemCalls&) = delete;
+  FakeSystemCalls& operator=(const FakeSystemCalls&) = delete;
+
+  // The nth call of its kind (from 1) fails with error and is not made.
+  void fail(Call call, int nth, int error) { failures_[{call, nth}] = error; }
+  // The nth read or write of its kind handles at most count bytes.
+  void shorten(Call call, int nth, std::size_t count) { short_counts_[{call, nth}] = count; }
+  // Every attempt of every call is first interrupted by a signal (EINTR)
+  // before it is made; the repeated attempt goes through. An interrupted
+  // close has released its descriptor, as on Linux.
+  void interrupt_every_call() { interrupt_ = true; }
+
+  int count(Call call) const {
+    const auto it = counts_.find(call);
+    return it == counts_.end() ? 0 : it->second;
+  }
+  const std::vector<CallRecord>& log() const { return log_; }
+  int interruptions() const { return interruptions_; }
+
+  int open(const char* path, int flags, mode_t mode) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kOpen, -1)) return -1;
+    log_.back().path = path;
+    const int fd = SystemCalls::open(path, flags, mode);
+    log_.back().fd = fd;
+    return fd;
+  }
+  ssize_t read(int fd, void* buffer, std::size_t count) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kRead, fd)) return -1;
+    return SystemCalls::read(fd, buffer, shortened(Call::kRead, count));
+  }
+  ssize_t write(int fd, const void* bytes, std::size_t count) override {
+    if (interrupted()) return -1;
+    const std::size_t n = count;
+    if (refused(Call::kWrite, fd, static_cast<const char*>(bytes), n)) return -1;
+    const std::size_t taken = shortened(Call::kWrite, count);
+    log_.back().bytes.resize(taken);
+    return SystemCalls::write(fd, bytes, taken);
+  }
+  int ftruncate(int fd, off_t length) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kTruncate, fd)) return -1;
+    return SystemCalls::ftruncate(fd, length);
+  }
+  int fsync(int fd) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kSync, fd)) return -1;
+    return SystemCalls::fsync(fd);
+  }
+  int close(int fd) override {
+    if (refused(Call::kClose, fd)) return -1;
+    const int result = SystemCalls::close(fd);
+    if (interrupt_ && result == 0) {
+      ++interruptions_;
+      errno = EINTR;
+      return -1;
+    }
+    return result;
+  }
+  int fstat(int fd, struct stat* info) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kStat, fd)) return -1;
+    return SystemCalls::fstat(fd, info);
+  }
+  int stat(const char* path, struct stat* info) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kStat, -1)) return -1;
+    log_.back().path = path;
+    return SystemCalls::stat(path, info);
+  }
+  int fstatat(int dir, const char* name, struct stat* info, int flags) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kStat, dir)) return -1;
+    return SystemCalls::fstatat(dir, name, info, flags);
+  }
+  int access(const char* path, int mode) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kAccess, -1)) return -1;
+    return SystemCalls::access(path, mode);
+  }
+  int fcntl(int fd, int command, int argument) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kControl, fd)) return -1;
+    return SystemCalls::fcntl(fd, command, argument);
+  }
+  dirent* readdir(DIR* entries) override {
+    if (refused(Call::kList, -1)) return nullptr;
+    return SystemCalls::readdir(entries);
+  }
+
+ private:
+  // Every other attempt is interrupted, so that each call is retried once.
+  bool interrupted() {
+    if (!interrupt_) return false;
+    pending_interrupt_ = !pending_interrupt_;
+    if (!pending_interrupt_) return false;
+    ++interruptions_;
+    errno = EINTR;
+    return true;
+  }
+
+  bool refused(Call call, int fd, const char* bytes = nullptr, std::size_t count = 0) {
+    const int nth = ++counts_[call];
+    log_.push_back({call, fd, "", bytes ? std::string(bytes, count) : std::string()});
+    const auto it = failures_.find({call, nth});
+    if (it == failures_.end()) return false;
+    log_.back().error = it->second;
+    errno = it->second;
+    return true;
+  }
+
+  std::size_t shortened(Call call, std::size_t count) {
+    const auto it = short_counts_.find({call, counts_[call]});
+    if (it == short_counts_.end() || it->second > count) return count;
+    return it->second;
+  }
+
+  std::map<std::pair<Call, int>, int> failures_;
+  std::map<std::pair<Call, int>, std::size_t> short_counts_;
+  std::map<Call, int> counts_;
+  std::vector<CallRecord> log_;
+  bool interrupt_ = false;
+  bool pending_interrupt_ = false;
+  int interruptions_ = 0;
+};
+
+}  // namespace tarnwick::testing
