@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/write_all.h"
+#include "console/system_calls.h"
 
 namespace tarnwick {
 
@@ -26,7 +26,7 @@ void StreamSink::flush() {
     return;
   }
   // A refused write is passed over: the stream goes on without those bytes.
-  (void)write_all(fd_, buffer_.get(), used_);
+  (void)sys::write_all(fd_, buffer_.get(), used_);
   used_ = 0;
 }
 

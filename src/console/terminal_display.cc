@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 
 #include "console/terminal_session.h"
-#include "console/write_all.h"
+#include "console/system_calls.h"
 
 namespace tarnwick {
 
@@ -36,7 +36,7 @@ void TerminalDisplay::send(std::string_view bytes, unsigned row, unsigned column
   bool written;
   {
     HoldTerminationSignals hold;
-    written = write_all(fd_, bytes.data(), bytes.size());
+    written = sys::write_all(fd_, bytes.data(), bytes.size()) == 0;
     builder_.clamp_cursor(row, column);
     set_restore_cursor(row, column);
   }
