@@ -81,7 +81,8 @@ bool find_entry(const std::string& directory, const std::string& component,
   }
   bool any = false;
   const dirent* entry = nullptr;
-  while (sys::next_entry(entries, entry) == 0 && entry != nullptr) {
+  int failure;
+  while ((failure = sys::next_entry(entries, entry)) == 0 && entry != nullptr) {
     if (!same_ignoring_case(entry->d_name, component)) continue;
     if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
       found.assign(entry->d_name);
@@ -89,6 +90,7 @@ bool find_entry(const std::string& directory, const std::string& component,
     }
   }
   sys::end_list(entries);
+  check_name_error(failure);  // a listing cut short by the drive is no answer
   return any;
 }
 
@@ -118,13 +120,15 @@ bool directory_has_match(const std::string& directory,
   }
   bool found = false;
   const dirent* entry = nullptr;
-  while (!found && sys::next_entry(entries, entry) == 0 && entry != nullptr) {
+  int failure = 0;
+  while (!found && (failure = sys::next_entry(entries, entry)) == 0 && entry != nullptr) {
     const std::optional<std::string> name_83 = as_83_name(entry->d_name);
     if (!name_83 || !dos_pattern_matches(pattern, *name_83)) continue;
     struct stat info {};
     found = sys::stat_at(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
   }
   sys::end_list(entries);
+  check_name_error(failure);
   return found;
 }
 

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "run/dayfile_reader.h"
 #include "run/fatal_error.h"
+#include "support/fake_system_calls.h"
 
 namespace tarnwick {
 namespace {
@@ -257,6 +259,30 @@ TEST_F(HostPathTest, SymbolicLinkLoopIsABadName) {
   enter();
   EXPECT_EQ(error_of([] { file_exists("LOOP"); }), 64);
   EXPECT_EQ(error_of([] { resolve_file("LOOP\\X"); }), 64);
+}
+
+// A folder listing that the drive cuts short is a device error wherever a
+// name is looked up, never "no such file".
+TEST_F(HostPathTest, FailedListingIsDeviceIoError) {
+  touch("day.lst");  // not spelled as asked: found only by listing
+  enter();
+  using testing::Call;
+  for (int nth : {1, 2}) {
+    testing::FakeSystemCalls fake;
+    fake.fail(Call::kList, nth, EIO);
+    EXPECT_EQ(error_of([] { file_exists("DAY.LST"); }), 57) << nth;
+  }
+  {
+    testing::FakeSystemCalls fake;
+    fake.fail(Call::kList, 1, EIO);
+    EXPECT_EQ(error_of([] { file_exists("D*.LST"); }), 57);
+  }
+  {
+    testing::FakeSystemCalls fake;
+    fake.fail(Call::kList, 1, EIO);
+    DayfileReader reader;
+    EXPECT_EQ(error_of([&] { reader.open("DAY.LST"); }), 57);
+  }
 }
 
 }  // namespace
