@@ -21,6 +21,25 @@ bool is_the_input(const struct stat& info, const DayfileReader& input) {
   return input.is_open() && info.st_dev == input.device() && info.st_ino == input.inode();
 }
 
+std::string folder_of(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+// A new file is on disk only once the folder entry that names it is, so its
+// folder is synced at closing. The folder is opened before the file is made:
+// that sync can then not fail for want of a descriptor, and a failure here
+// leaves nothing made. A folder that may not be read cannot be synced: -1,
+// and the file's own sync is all there is.
+int open_folder_of(const std::string& host) {
+  const int folder = sys::open(folder_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) return folder;
+  if (errno == EACCES) return -1;
+  fatal_error(error_number_for(errno, FileOp::kCreate));
+}
+
 }  // namespace
 
 DayfileWriter::DayfileWriter() = default;
@@ -58,28 +77,28 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
     if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
   }
 
+  const int folder = exists ? -1 : open_folder_of(f.host);
+
   // No O_TRUNC: an existing file keeps its content until bytes go out.
   const int fd = sys::open(host, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fatal_error(error_number_for(errno, FileOp::kCreate));
-  if (sys::fstat(fd, &info) != 0) {
-    const int failure = errno;
-    sys::close(fd);
-    fatal_error(error_number_for(failure, FileOp::kCreate));
+  int failure = fd < 0 ? error_number_for(errno, FileOp::kCreate) : 0;
+  if (failure == 0 && sys::fstat(fd, &info) != 0) {
+    failure = error_number_for(errno, FileOp::kCreate);
   }
   // The name may have been pointed at the input since the test above.
-  if (is_the_input(info, input)) {
-    sys::close(fd);
-    fatal_error(err::kFileAlreadyOpen);
+  if (failure == 0 && is_the_input(info, input)) failure = err::kFileAlreadyOpen;
+  if (failure != 0) {
+    if (fd >= 0) sys::close(fd);
+    if (folder >= 0) sys::close(folder);
+    fatal_error(failure);
   }
 
   fd_ = fd;
   regular_ = S_ISREG(info.st_mode);
-  new_entry_directory_.clear();
-  if (!exists && regular_) {
-    const std::size_t slash = f.host.rfind('/');
-    new_entry_directory_ = slash == std::string::npos ? "."
-                           : slash == 0               ? "/"
-                                                      : f.host.substr(0, slash);
+  folder_fd_ = folder;
+  if (!regular_ && folder_fd_ >= 0) {
+    sys::close(folder_fd_);
+    folder_fd_ = -1;
   }
   cut_pending_ = true;
   fill_ = 0;
@@ -135,11 +154,8 @@ int DayfileWriter::sync_if_regular() {
 // A new file is on disk only once its directory entry is: the folder that
 // holds it is synced too.
 int DayfileWriter::sync_new_entry() {
-  if (new_entry_directory_.empty()) return 0;
-  const int dir = sys::open(new_entry_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 0;  // nothing more can be done for the entry
-  const int failure = sys::sync(dir) != 0 ? errno : 0;
-  sys::close(dir);
+  if (folder_fd_ < 0) return 0;
+  const int failure = sys::sync(folder_fd_) != 0 ? errno : 0;
   // Some file systems cannot sync a folder; the file itself is synced.
   if (failure != 0 && failure != EINVAL && failure != EROFS) {
     return error_number_for(failure, FileOp::kWrite);
@@ -151,9 +167,10 @@ int DayfileWriter::release() {
   const int result = sys::close(fd_);
   const int failure = errno;
   fd_ = -1;
+  if (folder_fd_ >= 0) sys::close(folder_fd_);  // read only: nothing to lose
+  folder_fd_ = -1;
   regular_ = false;
   cut_pending_ = false;
-  new_entry_directory_.clear();
   fill_ = 0;
   if (result != 0) return error_number_for(failure, FileOp::kWrite);
   return 0;

@@ -45,7 +45,7 @@ class DayfileWriter final : public LineOutput {
   int fd_ = -1;
   bool regular_ = false;      // cut and sync apply to regular files only
   bool cut_pending_ = false;  // the old content is still there
-  std::string new_entry_directory_;  // a new file's folder, synced at close
+  int folder_fd_ = -1;        // a new file's folder, synced at close
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;
 };

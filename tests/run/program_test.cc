@@ -250,6 +250,30 @@ TEST_F(ProgramTest, TooManyFilesAtCreate) {
   EXPECT_FALSE(has("OUT.LST"));
 }
 
+// A new output is on disk only with its folder's entry: the folder is opened
+// when the output is made, so with one descriptor too few for it the run
+// ends at once, and the folder's sync at closing cannot be skipped.
+TEST_F(ProgramTest, NewOutputNeedsADescriptorForItsFolder) {
+  put("DAY.LST", "(1) Download A\r\n");
+  testing::RunOptions options;
+  options.open_files = 5;  // standard streams, the input and one more
+  Outcome r = run({"DAY.LST", "OUT.LST"}, options);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + report("Too many files", "0060"));
+  EXPECT_FALSE(has("OUT.LST"));
+
+  put("OUT.LST", "old\r\n");  // an existing file has its entry already
+  r = run({"DAY.LST", "OUT.LST"}, options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
+
+  fs::remove(dir / "OUT.LST");
+  options.open_files = 6;
+  r = run({"DAY.LST", "OUT.LST"}, options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
+}
+
 // A program that is running cannot be written: the output is held by another.
 TEST_F(ProgramTest, OutputHeldByARunningProgramIsPermissionDenied) {
   put("DAY.LST", "(1) Download A\r\n");
