@@ -122,6 +122,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   inode_ = info.st_ino;
   fill_ = 0;
   position_ = 0;
+  bytes_read_ = 0;
   end_ = false;
   line_length_ = 0;
 }
@@ -133,9 +134,22 @@ bool DayfileReader::refill() {
   fill_ = static_cast<std::size_t>(got);
   if (got == 0) {
     end_ = true;
+    check_not_shortened();
     return false;
   }
+  bytes_read_ += static_cast<std::uint64_t>(got);
   return true;
+}
+
+// At the end of the file: a file now shorter than what was read from it was
+// cut while it was read (a dayfile rotated under the run), and its last line
+// may be a fragment. That is a failure of the input, not its end.
+void DayfileReader::check_not_shortened() const {
+  struct stat info;
+  if (sys::fstat(fd_, &info) != 0) fatal_error(error_number_for(errno, FileOp::kRead));
+  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) < bytes_read_) {
+    fatal_error(err::kDeviceIoError);
+  }
 }
 
 bool DayfileReader::at_end() {

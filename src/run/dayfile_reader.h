@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ class DayfileReader {
 
  private:
   bool refill();  // false at the end of the file, which sets the end flag
+  void check_not_shortened() const;  // 57 when the file was cut while read
   void append(const char* bytes, std::size_t count);
 
   int fd_ = -1;
@@ -44,6 +46,7 @@ class DayfileReader {
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;            // bytes in the buffer
   std::size_t position_ = 0;        // next byte to take
+  std::uint64_t bytes_read_ = 0;    // from the file so far
   bool end_ = true;                 // nothing more is delivered
   std::unique_ptr<char[]> line_;    // kMaxLine bytes
   std::size_t line_length_ = 0;

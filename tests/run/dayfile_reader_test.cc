@@ -289,6 +289,49 @@ TEST_F(ReaderTest, FailedReadIsDeviceIoError) {
   }
 }
 
+// A dayfile cut while it is read (rotated under the run): what was read is
+// delivered line by line, the fragment at the cut is not, and the end is a
+// device error, not the end of the dayfile. A file that grows is fine.
+TEST_F(ReaderTest, InputCutWhileReadIsDeviceIoError) {
+  std::string bytes;
+  Lines all;
+  for (int i = 0; all.size() < 300; ++i) {
+    all.push_back("(1) Download FILE" + std::to_string(i) + ".ZIP");
+    bytes += all.back() + "\r\n";
+  }
+  for (const off_t cut : {off_t{0}, off_t{100}, static_cast<off_t>(kBlock - 1)}) {
+    const std::string host = write_file("in.lst", bytes);
+    DayfileReader reader;
+    reader.open_resolved(resolved("C:\\IN.LST", host));
+    Lines lines;
+    lines.emplace_back(reader.read_line());  // the first block is in
+    ASSERT_EQ(::truncate(host.c_str(), cut), 0);
+    int number = 0;
+    try {
+      while (!reader.at_end()) lines.emplace_back(reader.read_line());
+    } catch (const FatalError& e) {
+      number = e.number;
+    }
+    EXPECT_EQ(number, 57) << cut;
+    ASSERT_LT(lines.size(), all.size()) << cut;
+    EXPECT_EQ(lines, Lines(all.begin(), all.begin() + static_cast<long>(lines.size()))) << cut;
+    EXPECT_LT(lines.size() * (all[0].size() + 2), kBlock) << cut;
+  }
+
+  const std::string host = write_file("in.lst", bytes);
+  DayfileReader reader;
+  reader.open_resolved(resolved("C:\\IN.LST", host));
+  Lines lines;
+  lines.emplace_back(reader.read_line());
+  const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "(1) Upload MORE\r\n", 17), 17);
+  ::close(fd);
+  while (!reader.at_end()) lines.emplace_back(reader.read_line());
+  EXPECT_EQ(lines.size(), all.size() + 1);
+  EXPECT_EQ(lines.back(), "(1) Upload MORE");
+}
+
 TEST_F(ReaderTest, EmptyNameIsError52) {
   DayfileReader reader;
   try {
