@@ -99,21 +99,30 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
     fatal_error(err::kOutOfMemory);
   }
 
-  const int fd = sys::open(f.host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: the name may have been given to a FIFO or a
+  // device since the existence test, and an open must not hang on one.
+  const int fd = sys::open(f.host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int failure = errno;
     const bool missing = failure == ENOENT && directory_missing(f.host);
     fatal_error(error_number_for(failure, FileOp::kOpen, missing));
   }
+  // Only an ordinary file is a dayfile, as the existence test said; anything
+  // else is no longer the file that was found.
   struct stat info;
+  int failure = 0;
+  int flags = 0;
   if (sys::fstat(fd, &info) != 0) {
-    const int failure = errno;
-    sys::close(fd);
-    fatal_error(error_number_for(failure, FileOp::kOpen));
+    failure = error_number_for(errno, FileOp::kOpen);
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = err::kFileNotFound;
+  } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
+             sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    failure = error_number_for(errno, FileOp::kOpen);  // back to blocking reads
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (failure != 0) {
     sys::close(fd);
-    fatal_error(err::kPathFileAccessError);
+    fatal_error(failure);
   }
 
   fd_ = fd;

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -265,12 +266,37 @@ TEST_F(ReaderTest, OpenFailures) {
       {"no such file", resolved("C:\\NONE.LST", dir_ + "/NONE.LST"), 53},
       {"no such directory", resolved("C:\\NONE\\IN.LST", dir_ + "/NONE/IN.LST"), 76},
       {"a file as directory", resolved("C:\\IN.LST\\IN.LST", file + "/IN.LST"), 76},
-      {"a directory opened", resolved("C:\\TMP", dir_), 75},
+      {"a directory opened", resolved("C:\\TMP", dir_), 53},
   };
   for (const auto& c : kCases) {
     DayfileReader reader;
     EXPECT_EQ(open_error(reader, c.f), c.number) << c.what;
     EXPECT_FALSE(reader.is_open()) << c.what;
+  }
+}
+
+// The existence test found an ordinary file; by the open the name may stand
+// for something else. Only an ordinary file is opened, without waiting on a
+// FIFO and without reading a device that never ends.
+TEST_F(ReaderTest, OnlyAnOrdinaryFileIsOpened) {
+  const std::string fifo = dir_ + "/FIFO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // In a child, so that an open that waits for a writer ends by the alarm.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(5);
+    DayfileReader reader;
+    _exit(open_error(reader, resolved("C:\\TMP\\FIFO", fifo)));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the open of a FIFO did not return";
+  EXPECT_EQ(WEXITSTATUS(status), 53);
+
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    DayfileReader reader;
+    EXPECT_EQ(open_error(reader, resolved("C:\\DEV\\X", device)), 53) << device;
+    EXPECT_FALSE(reader.is_open()) << device;
   }
 }
 
