@@ -29,11 +29,14 @@ constexpr std::string_view kDone = "Done...                              ";
 static_assert(kDone.size() == 37);
 
 // Ctrl-C and Ctrl-\ do nothing for the whole run, and a closed standard
-// output is a failed write that the console passes over, not a signal.
-void ignore_interrupt_keys() {
+// output is a failed write that the console passes over, not a signal. A
+// write past the limit on file sizes fails (EFBIG, "Disk full") instead of
+// ending the process.
+void ignore_signals() {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGQUIT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void show_title(Console& console) {
@@ -55,7 +58,7 @@ void show_missing_input(Console& console, std::string_view input_name) {
 }  // namespace
 
 int run_program(int argc, const char* const* argv) {
-  ignore_interrupt_keys();
+  ignore_signals();
   std::unique_ptr<Console> console = start_console();
   DayfileReader reader;
   DayfileWriter writer;

@@ -352,6 +352,34 @@ TEST_F(ProgramTest, FailureWhileClosingAfterAReportIsReportedToo) {
       << r.out;
 }
 
+// Under a limit on the size of files the refused write is "Disk full" with
+// its report, the output closed at once holding what the limit let through,
+// never an end by SIGXFSZ.
+TEST_F(ProgramTest, FileSizeLimitIsDiskFull) {
+  std::string input;
+  for (int i = 0; i < 500; ++i) input += "(1) Download FILE" + std::to_string(i) + ".ZIP\r\n";
+  put("DAY.LST", input);
+  testing::RunOptions options;
+  options.stdout_pipe = true;  // the limit is for the output dayfile alone
+  options.file_size = 8192;    // two blocks and a part of the third
+  Outcome r = run({"DAY.LST", "OUT.LST"}, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_TRUE(r.out.ends_with(report("Disk full", "0090")));
+  EXPECT_EQ(r.out.find("Closing files"), std::string::npos);
+  EXPECT_EQ(get("OUT.LST"), input.substr(0, 8192));
+
+  put("DAY.LST", "(1) Download A\r\n(1) Download B\r\n");
+  options.file_size = 20;  // at the last block, written at closing
+  r = run({"DAY.LST", "OUT.LST"}, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + progress(1, "(1) Download A") +
+                       progress(2, "(1) Download B") + closing_stream() +
+                       report("Disk full", "00B0"));
+  EXPECT_EQ(get("OUT.LST"), std::string("(1) Download A\r\n(1) Download B\r\n").substr(0, 20));
+}
+
 TEST_F(ProgramTest, DeviceOutputIsNeitherCutNorSynced) {
   put("DAY.LST", "(1) Download A\r\n");
   Outcome r = run({"DAY.LST", "/dev/null"});

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,9 @@ struct Outcome {
 
 struct RunOptions {
   std::string stdout_path;               // default: a file in the folder
+  bool stdout_pipe = false;              // standard output a pipe the test reads
   rlim_t open_files = 0;                 // 0: unchanged
+  rlim_t file_size = 0;                  // largest file it may write; 0: unchanged
   std::function<void(pid_t)> while_running;  // called in the parent after start
 };
 
@@ -54,10 +57,13 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  int pipe_ends[2] = {-1, -1};
+  if (options.stdout_pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = options.stdout_pipe ? pipe_ends[1]
+                                  : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
@@ -67,16 +73,30 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
       struct rlimit limit = {options.open_files, options.open_files};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (options.file_size) {
+      struct rlimit limit = {options.file_size, options.file_size};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
+  Outcome outcome;
+  if (options.stdout_pipe) close(pipe_ends[1]);
   if (options.while_running) options.while_running(pid);
+  if (options.stdout_pipe) {
+    char block[65536];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], block, sizeof block)) != 0) {
+      if (got > 0) outcome.out.append(block, static_cast<std::size_t>(got));
+      if (got < 0 && errno != EINTR) break;
+    }
+    close(pipe_ends[0]);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
-  Outcome outcome;
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  if (options.stdout_path.empty()) {
+  if (options.stdout_path.empty() && !options.stdout_pipe) {
     outcome.out = read_file(out_path);
     std::filesystem::remove(out_path);
   }
