@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 
 #include "console/system_calls.h"
@@ -67,14 +66,6 @@ bool directory_missing(const std::string& host_path) {
   return !S_ISDIR(info.st_mode);
 }
 
-std::unique_ptr<char[]> allocate(std::size_t size) {
-  try {
-    return std::unique_ptr<char[]>(new char[size]);
-  } catch (const std::bad_alloc&) {
-    fatal_error(err::kOutOfMemory);
-  }
-}
-
 }  // namespace
 
 DayfileReader::DayfileReader() = default;
@@ -90,14 +81,9 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   if (f.dos.pattern) fatal_error(err::kBadFileName);
   if (!f.dos.full.empty() && f.dos.full.back() == '\\') fatal_error(err::kFileNotFound);
   close();
-  if (!buffer_) buffer_ = allocate(kBufferSize);
-  if (!line_) line_ = allocate(kMaxLine);
-  std::string full_path;
-  try {
-    full_path = f.dos.full;
-  } catch (const std::bad_alloc&) {
-    fatal_error(err::kOutOfMemory);
-  }
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  if (!line_) line_.reset(new char[kMaxLine]);
+  std::string full_path = f.dos.full;
 
   // Opened without waiting: the name may have been given to a FIFO or a
   // device since the existence test, and an open must not hang on one.

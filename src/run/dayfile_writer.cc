@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,13 +55,7 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   if (input.is_open() && f.dos.full == input.full_path()) fatal_error(err::kFileAlreadyOpen);
   if (!f.dos.full.empty() && f.dos.full.back() == '\\') fatal_error(err::kPathFileAccessError);
   close();
-  if (!buffer_) {
-    try {
-      buffer_ = std::unique_ptr<char[]>(new char[kBufferSize]);
-    } catch (const std::bad_alloc&) {
-      fatal_error(err::kOutOfMemory);
-    }
-  }
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
 
   // An existing file: it must not be the input by another name, nor a
   // directory, nor read-only (no write bit for its owner counts as read-only

@@ -29,18 +29,24 @@ std::string_view error_text(int number) {
 
 namespace {
 
-void append_hex4(std::string& out, std::uint16_t value) {
+void append(ReportLine& line, std::string_view text) {
+  for (char c : text) line.text[line.length++] = c;
+}
+
+void append_hex4(ReportLine& line, std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) append(line, {&kDigits[(value >> shift) & 0xF], 1});
 }
 
 }  // namespace
 
-std::string report_line(int number, Step step) {
-  std::string line(error_text(number));
-  line += " in line 0 of module TARNWICK at address ";
+// The longest text is 23 characters and the rest 50: it always fits.
+ReportLine report_line(int number, Step step) {
+  ReportLine line{};
+  append(line, error_text(number));
+  append(line, " in line 0 of module TARNWICK at address ");
   append_hex4(line, kCodeAddress);
-  line += ':';
+  append(line, ":");
   append_hex4(line, static_cast<std::uint16_t>(step));
   return line;
 }

@@ -2,8 +2,8 @@
 // line with its error address.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace tarnwick {
@@ -14,6 +14,7 @@ std::string_view error_text(int number);
 // Where in the main sequence an error arose: the second half of the error
 // address. The values are listed in the README.
 enum class Step : std::uint16_t {
+  kStart = 0x0008,         // the standard descriptors and the console
   kSetup = 0x0010,         // setting up the filter's state
   kCommandLine = 0x0020,   // command line and usage screen
   kTitle = 0x0030,         // clearing the screen, the title line
@@ -33,7 +34,13 @@ enum class Step : std::uint16_t {
 // The first half of every error address: the program's own.
 inline constexpr std::uint16_t kCodeAddress = 0x1E2B;
 
-// "<text> in line 0 of module TARNWICK at address ssss:oooo"
-std::string report_line(int number, Step step);
+// "<text> in line 0 of module TARNWICK at address ssss:oooo", made without
+// taking memory, so that it can report that there is none left.
+struct ReportLine {
+  char text[80];
+  std::size_t length;
+  std::string_view view() const { return std::string_view(text, length); }
+};
+ReportLine report_line(int number, Step step);
 
 }  // namespace tarnwick

@@ -55,15 +55,25 @@ void show_missing_input(Console& console, std::string_view input_name) {
   console.print_line("Exiting with errorlevel code 2");
 }
 
+// Memory that runs out is reported by the step it ran out in: while a line
+// is read or filtered it is the string space of the lines, else memory.
+int memory_error_in(Step step) {
+  if (step == Step::kReadLine || step == Step::kProcessLine) return err::kOutOfStringSpace;
+  return err::kOutOfMemory;
+}
+
 }  // namespace
 
 int run_program(int argc, const char* const* argv) {
   ignore_signals();
-  std::unique_ptr<Console> console = start_console();
+  std::unique_ptr<Console> console;
   DayfileReader reader;
   DayfileWriter writer;
-  Step step = Step::kSetup;
+  Step step = Step::kStart;
+  int number = 0;
   try {
+    console = start_console();
+    step = Step::kSetup;
     EventFilter filter;
     std::string input_name = "DAYFILE.LST";
     std::string output_name = "DAYFILE.OUT";
@@ -120,12 +130,14 @@ int run_program(int argc, const char* const* argv) {
     step = Step::kEnd;
     return end_program(0, *console, reader, writer);
   } catch (const FatalError& e) {
-    return fatal_end(e.number, step, *console, reader, writer);
+    number = e.number;
   } catch (const std::bad_alloc&) {
-    const bool line_memory =
-        step == Step::kReadLine || step == Step::kProcessLine;
-    return fatal_end(line_memory ? err::kOutOfStringSpace : err::kOutOfMemory,
-                     step, *console, reader, writer);
+    number = memory_error_in(step);
+  }
+  try {
+    return fatal_end(number, step, console.get(), reader, writer);
+  } catch (const std::bad_alloc&) {
+    return 255;  // the terminal could not be drawn; the dayfiles are closed
   }
 }
 

@@ -1,6 +1,7 @@
 #include "run/run_end.h"
 
 #include "console/keyboard.h"
+#include "console/system_calls.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {
@@ -19,15 +20,35 @@ int end_program(int code, Console& console, DayfileReader& reader,
 
 namespace {
 
-void report(Console& console, int number, Step step) {
-  console.raw_line_end();
-  console.raw_text(report_line(number, step));
-  console.raw_line_end();
+constexpr int kStandardOutput = 1;
+
+// Texts of the report and the key prompt, on the console or, without one,
+// straight to standard output (a failed write is passed over there too).
+void line_end(Console* console) {
+  if (console) {
+    console->raw_line_end();
+  } else {
+    (void)sys::write_all(kStandardOutput, "\r\n", 2);
+  }
+}
+
+void text(Console* console, std::string_view bytes) {
+  if (console) {
+    console->raw_text(bytes);
+  } else {
+    (void)sys::write_all(kStandardOutput, bytes.data(), bytes.size());
+  }
+}
+
+void report(Console* console, int number, Step step) {
+  line_end(console);
+  text(console, report_line(number, step).view());
+  line_end(console);
 }
 
 }  // namespace
 
-int fatal_end(int number, Step step, Console& console, DayfileReader& reader,
+int fatal_end(int number, Step step, Console* console, DayfileReader& reader,
               DayfileWriter& writer) {
   report(console, number, step);
   // A file whose closing fails is closed all the same before the error is
@@ -40,13 +61,13 @@ int fatal_end(int number, Step step, Console& console, DayfileReader& reader,
     }
   }
   if (at_the_console()) {
-    console.raw_line_end();
-    console.raw_text("Hit any key to return to system");
-    console.flush();
+    line_end(console);
+    text(console, "Hit any key to return to system");
+    if (console) console->flush();
     wait_for_key();
-    console.raw_line_end();
+    line_end(console);
   }
-  console.finish_console();
+  if (console) console->finish_console();
   return 255;
 }
 

@@ -19,8 +19,10 @@ int end_program(int code, Console& console, DayfileReader& reader,
 
 // The end through fatal error `number`, raised in `step`: the report line,
 // the dayfiles closed (a failure there reported the same way), the key prompt
-// when the user is at the console; gives exit code 255.
-int fatal_end(int number, Step step, Console& console, DayfileReader& reader,
+// when the user is at the console; gives exit code 255. Without a console
+// (none could be made) the report goes to standard output as a plain stream.
+// Takes no memory of its own.
+int fatal_end(int number, Step step, Console* console, DayfileReader& reader,
               DayfileWriter& writer);
 
 }  // namespace tarnwick

@@ -25,7 +25,7 @@ TEST(FatalReport, EveryNumberOfTheTable) {
   };
   for (const auto& row : kTable) {
     EXPECT_EQ(error_text(row.number), row.text) << row.number;
-    EXPECT_EQ(report_line(row.number, Step::kCreate),
+    EXPECT_EQ(report_line(row.number, Step::kCreate).view(),
               std::string(row.text) + " in line 0 of module TARNWICK at address 1E2B:0060");
   }
 }
@@ -37,13 +37,13 @@ TEST(FatalReport, NumbersWithoutTextAreUnprintable) {
 }
 
 TEST(FatalReport, LongestLineFitsOneRow) {
-  std::string line = report_line(52, Step::kEnd);
+  const std::string line(report_line(52, Step::kEnd).view());
   EXPECT_EQ(line, "Bad file name or number in line 0 of module TARNWICK at address 1E2B:00D0");
   EXPECT_EQ(line.size(), 73u);
 }
 
 TEST(FatalReport, AddressIsUpperCaseHexWithLeadingZeros) {
-  const std::string line = report_line(5, Step::kClosingText);
+  const std::string line(report_line(5, Step::kClosingText).view());
   EXPECT_EQ(line.substr(line.size() - 20), "at address 1E2B:00A0");
 }
 

@@ -39,6 +39,8 @@ struct Outcome {
 };
 
 struct RunOptions {
+  std::string program;                   // default: the built tarnwick
+  std::vector<std::string> environment;  // NAME=value, added to the test's
   std::string stdout_path;               // default: a file in the folder
   bool stdout_pipe = false;              // standard output a pipe the test reads
   rlim_t open_files = 0;                 // 0: unchanged
@@ -51,7 +53,8 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
                             const RunOptions& options = {}) {
   const std::string out_path =
       options.stdout_path.empty() ? (folder / ".stdout").string() : options.stdout_path;
-  std::vector<std::string> argv_strings = {program_path()};
+  std::vector<std::string> argv_strings = {options.program.empty() ? program_path()
+                                                                  : options.program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -69,6 +72,9 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
     dup2(out, 1);
     close_range(3, ~0U, 0);  // nothing inherited from the test runner
     setenv("TERM", "dumb", 1);
+    for (const std::string& setting : options.environment) {
+      putenv(const_cast<char*>(setting.c_str()));
+    }
     if (options.open_files) {
       struct rlimit limit = {options.open_files, options.open_files};
       setrlimit(RLIMIT_NOFILE, &limit);
