@@ -1,7 +1,5 @@
 #include "filter/event_filter.h"
 
-#include <new>
-
 #include "filter/event_keyword.h"
 #include "run/fatal_error.h"
 
@@ -14,13 +12,9 @@ constexpr int kCountColumn = 70;
 
 }  // namespace
 
-EventFilter::EventFilter() {
-  try {
-    held_line_.reserve(kMaxLineLength);
-  } catch (const std::bad_alloc&) {
-    fatal_error(err::kOutOfMemory);
-  }
-}
+// Memory that runs out here is reported by the run, by the step it ran out
+// in: "Out of memory" at the start, "Out of string space" for a line.
+EventFilter::EventFilter() { held_line_.reserve(kMaxLineLength); }
 
 void EventFilter::process_line(std::string_view line, Console& console,
                                LineOutput& out) {
@@ -90,11 +84,7 @@ void EventFilter::show_progress(std::string_view line,
 // The buffer was made for the longest event line, so the copy normally
 // reuses it; only a longer line makes it grow.
 void EventFilter::hold(std::string_view line, int node) {
-  try {
-    held_line_.assign(line);
-  } catch (const std::bad_alloc&) {
-    fatal_error(err::kOutOfStringSpace);
-  }
+  held_line_.assign(line);
   held_node_ = node;
 }
 
