@@ -1,5 +1,8 @@
 #include "run/program.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <new>
@@ -7,10 +10,12 @@
 #include <string_view>
 
 #include "console/start_console.h"
+#include "console/system_calls.h"
 #include "filter/event_filter.h"
 #include "run/command_line.h"
 #include "run/dayfile_reader.h"
 #include "run/dayfile_writer.h"
+#include "run/errno_map.h"
 #include "run/fatal_error.h"
 #include "run/fatal_report.h"
 #include "run/host_path.h"
@@ -55,6 +60,19 @@ void show_missing_input(Console& console, std::string_view input_name) {
   console.print_line("Exiting with errorlevel code 2");
 }
 
+// Descriptors 0, 1 and 2 that the process was started without are opened on
+// /dev/null before anything else is opened: a dayfile must never take one of
+// their numbers, or the progress stream would be written into it. The open
+// gives the lowest free number, which is the one missing.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (sys::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (sys::open("/dev/null", O_RDWR) < 0) {
+      fatal_error(error_number_for(errno, FileOp::kOpen));
+    }
+  }
+}
+
 // Memory that runs out is reported by the step it ran out in: while a line
 // is read or filtered it is the string space of the lines, else memory.
 int memory_error_in(Step step) {
@@ -72,6 +90,7 @@ int run_program(int argc, const char* const* argv) {
   Step step = Step::kStart;
   int number = 0;
   try {
+    open_standard_descriptors();
     console = start_console();
     step = Step::kSetup;
     EventFilter filter;

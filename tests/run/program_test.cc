@@ -74,6 +74,31 @@ TEST_F(ProgramTest, SampleDayfileGivesTheExpectedOutput) {
   EXPECT_TRUE(r.out.ends_with(closing_stream() + done_stream()));
 }
 
+// Started with standard descriptors closed, the program must not let its
+// dayfiles take their numbers: the stream would go into the output, or the
+// output into the input's place.
+TEST_F(ProgramTest, ClosedStandardDescriptorsChangeNothing) {
+  const fs::path examples = testing::examples_path();
+  const std::string sample = read_file(examples / "DAYFILE.LST");
+  const std::string expected = read_file(examples / "DAYFILE.OUT");
+  put("DAYFILE.LST", sample);
+  const Outcome normal = run({"DAYFILE.LST", "OUT.LST"});
+  ASSERT_EQ(normal.exit_code, 0);
+  for (unsigned closed = 1; closed < 16; ++closed) {
+    fs::remove(dir / "OUT.LST");
+    if (closed & 8) put("OUT.LST", "old content\r\n");  // made: no folder to open
+    testing::RunOptions options;
+    options.closed = closed & 7;
+    Outcome r = run({"DAYFILE.LST", "OUT.LST"}, options);
+    EXPECT_EQ(r.exit_code, 0) << closed;
+    EXPECT_TRUE(get("OUT.LST") == expected) << closed;
+    EXPECT_TRUE(get("DAYFILE.LST") == sample) << closed;
+    if ((closed & 2) == 0) {
+      EXPECT_TRUE(r.out == normal.out) << closed;
+    }
+  }
+}
+
 TEST_F(ProgramTest, StreamShowsEveryLineAndWritesTheKeptOnes) {
   // A line without a keyword, a BAUD CALL, a Ghost Task on node 2, a dropped
   // download of node 2, a kept download of node 1; last line unterminated.

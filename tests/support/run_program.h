@@ -45,6 +45,7 @@ struct RunOptions {
   bool stdout_pipe = false;              // standard output a pipe the test reads
   rlim_t open_files = 0;                 // 0: unchanged
   rlim_t file_size = 0;                  // largest file it may write; 0: unchanged
+  unsigned closed = 0;                   // bit n set: started with descriptor n closed
   std::function<void(pid_t)> while_running;  // called in the parent after start
 };
 
@@ -71,6 +72,9 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
     dup2(in, 0);
     dup2(out, 1);
     close_range(3, ~0U, 0);  // nothing inherited from the test runner
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (options.closed & (1u << fd)) close(fd);
+    }
     setenv("TERM", "dumb", 1);
     for (const std::string& setting : options.environment) {
       putenv(const_cast<char*>(setting.c_str()));
