@@ -9,6 +9,7 @@
 #include "console/system_calls.h"
 #include "run/errno_map.h"
 #include "run/fatal_error.h"
+#include "run/standard_output.h"
 
 namespace tarnwick {
 
@@ -102,6 +103,8 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
     failure = error_number_for(errno, FileOp::kOpen);
   } else if (!S_ISREG(info.st_mode)) {
     failure = err::kFileNotFound;
+  } else if (keep_stream_out_of(info)) {
+    failure = err::kFileAlreadyOpen;  // the stream would go into the input
   } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
              sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     failure = error_number_for(errno, FileOp::kOpen);  // back to blocking reads

@@ -108,7 +108,8 @@ int run_program(int argc, const char* const* argv) {
     step = Step::kTitle;
     show_title(*console);
     // On the screen before any file is looked at, however long that takes.
-    console->flush();
+    // The stream waits: standard output may turn out to be a dayfile.
+    if (!console->stream_mode()) console->flush();
 
     step = Step::kExistence;
     if (!file_exists(input_name)) {

@@ -265,6 +265,41 @@ TEST_F(ProgramTest, FatalErrorsBeforeTheFirstLine) {
   EXPECT_FALSE(has("OUT.LST"));
 }
 
+// A dayfile that is the file standard output writes to would get the stream
+// mixed into it: "File already open" before the output is made or cut, the
+// dayfile as it was, and the report on standard error instead.
+TEST_F(ProgramTest, DayfileThatIsStandardOutputIsAlreadyOpen) {
+  const std::string input = "(1) Download A\r\n";
+  const std::string old = "old content\r\n";
+  struct {
+    std::vector<std::string> args;
+    std::string standard_output;
+    std::string step;
+  } cases[] = {
+      {{"DAY.LST", "OUT.LST"}, "OUT.LST", "0060"},      // >> OUT.LST
+      {{"DAY.LST", "/dev/stdout"}, "OUT.LST", "0060"},  // its name for it
+      {{"DAY.LST", "OUT.LST"}, "DAY.LST", "0050"},      // >> DAY.LST
+  };
+  for (const auto& c : cases) {
+    put("DAY.LST", input);
+    put("OUT.LST", old);
+    testing::RunOptions options;
+    options.stdout_path = (dir / c.standard_output).string();
+    options.stdout_append = true;
+    options.stderr_pipe = true;
+    Outcome r = run(c.args, options);
+    const std::string what = c.args.back() + " > " + c.standard_output;
+    EXPECT_EQ(r.exit_code, 255) << what;
+    EXPECT_EQ(get("DAY.LST"), input) << what;
+    EXPECT_EQ(get("OUT.LST"), old) << what;
+    EXPECT_EQ(r.err, title_stream() + report("File already open", c.step)) << what;
+  }
+  fs::remove(dir / "OUT.LST");
+  testing::RunOptions options;
+  options.stdout_path = "/dev/null";  // a device holds no dayfile: no conflict
+  EXPECT_EQ(run({"DAY.LST", "/dev/null"}, options).exit_code, 0);
+}
+
 TEST_F(ProgramTest, TooManyFilesAtCreate) {
   put("DAY.LST", "(1) Download A\r\n");
   testing::RunOptions options;

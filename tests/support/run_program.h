@@ -36,6 +36,7 @@ struct Outcome {
   int exit_code = -1;  // -1 when ended by a signal
   int signal = 0;
   std::string out;  // everything on standard output
+  std::string err;  // everything on standard error, when it was a pipe
 };
 
 struct RunOptions {
@@ -43,6 +44,8 @@ struct RunOptions {
   std::vector<std::string> environment;  // NAME=value, added to the test's
   std::string stdout_path;               // default: a file in the folder
   bool stdout_pipe = false;              // standard output a pipe the test reads
+  bool stdout_append = false;            // stdout_path opened to append, not cut
+  bool stderr_pipe = false;              // standard error a pipe the test reads
   rlim_t open_files = 0;                 // 0: unchanged
   rlim_t file_size = 0;                  // largest file it may write; 0: unchanged
   unsigned closed = 0;                   // bit n set: started with descriptor n closed
@@ -63,14 +66,17 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
 
   int pipe_ends[2] = {-1, -1};
   if (options.stdout_pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
+  int error_ends[2] = {-1, -1};
+  if (options.stderr_pipe && pipe2(error_ends, O_CLOEXEC) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
-    int out = options.stdout_pipe ? pipe_ends[1]
-                                  : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int flags = options.stdout_append ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC;
+    int out = options.stdout_pipe ? pipe_ends[1] : open(out_path.c_str(), flags, 0644);
     if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
+    if (options.stderr_pipe) dup2(error_ends[1], 2);
     close_range(3, ~0U, 0);  // nothing inherited from the test runner
     for (int fd = 0; fd <= 2; ++fd) {
       if (options.closed & (1u << fd)) close(fd);
@@ -92,6 +98,7 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
   }
   Outcome outcome;
   if (options.stdout_pipe) close(pipe_ends[1]);
+  if (options.stderr_pipe) close(error_ends[1]);
   if (options.while_running) options.while_running(pid);
   if (options.stdout_pipe) {
     char block[65536];
@@ -101,6 +108,15 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
       if (got < 0 && errno != EINTR) break;
     }
     close(pipe_ends[0]);
+  }
+  if (options.stderr_pipe) {
+    char block[4096];
+    ssize_t got;
+    while ((got = read(error_ends[0], block, sizeof block)) != 0) {
+      if (got > 0) outcome.err.append(block, static_cast<std::size_t>(got));
+      if (got < 0 && errno != EINTR) break;
+    }
+    close(error_ends[0]);
   }
   int status = 0;
   waitpid(pid, &status, 0);
