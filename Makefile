@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test bench clean
+.PHONY: all build demo test test-sanitize bench clean
 
 all: build
 
@@ -21,9 +21,23 @@ demo: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole suite again, program and tests built with Clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own.
+# Without the vptr check: it makes a pipe of its own to look at memory, and
+# so fails falsely in the runs that tests hold to a small number of open files.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZERS = -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all \
+             -fno-omit-frame-pointer
+
+test-sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$(SANITIZERS)"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 # Benchmarks in a Release build of their own (slow; not part of test).
 bench:
 	bash bench/run_bench.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
