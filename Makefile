@@ -1,13 +1,28 @@
 # Thin wrapper around CMake: `make demo` and `make test` do everything.
+#
+# `make CXX=clang++ test` builds with that compiler in a folder of its own
+# (build-clang++); BUILD=folder picks any other. The repo's own builds treat
+# warnings as errors (TARNWICK_WERROR); a plain `cmake` build does not.
+ifeq ($(origin CXX),default)
 BUILD ?= build
-JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+COMPILER :=
+else
+BUILD ?= build-$(notdir $(CXX))
+COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
+endif
+JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+CMAKE_FLAGS ?=
 
-.PHONY: all build demo test bench clean
+.PHONY: all build demo test install package lint bench clean
 
 all: build
 
+# A configure that fails leaves no cache behind, so the next make runs it
+# again from the start.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON $(COMPILER) $(CMAKE_FLAGS) \
+	  || { rm -f $(BUILD)/CMakeCache.txt; exit 1; }
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -19,7 +34,16 @@ demo: build
 	@cmp -s $(BUILD)/demo/DAYFILE.OUT examples/DAYFILE.OUT && echo "DAYFILE.OUT matches examples/DAYFILE.OUT"
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  bash $(CURDIR)/tests/skip_summary.sh Testing/Temporary/LastTest.log; exit $$status
+
+# make install PREFIX=/usr DESTDIR=/tmp/stage
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/tarnwick_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Benchmarks in a Release build of their own (slow; not part of test).
 bench:
