@@ -14,7 +14,7 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test install package lint bench clean
+.PHONY: all build program demo test install package lint bench clean
 
 all: build
 
@@ -24,10 +24,15 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON $(COMPILER) $(CMAKE_FLAGS) \
 	  || { rm -f $(BUILD)/CMakeCache.txt; exit 1; }
 
+# Everything: the program, the tests, the fuzz replays.
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only what is installed: the program and its man page.
+program: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tarnwick man_page
+
+demo: program
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp examples/DAYFILE.LST $(BUILD)/demo/
 	cd $(BUILD)/demo && ../tarnwick DAYFILE.LST DAYFILE.OUT; echo "exit code $$?"
@@ -38,11 +43,11 @@ test: build
 	  bash $(CURDIR)/tests/skip_summary.sh Testing/Temporary/LastTest.log; exit $$status
 
 # make install PREFIX=/usr DESTDIR=/tmp/stage
-install: build
+install: program
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, $(BUILD)/tarnwick_<version>_<arch>.deb.
-package: build
+package: program
 	cd $(BUILD) && cpack -G DEB
 
 # Benchmarks in a Release build of their own (slow; not part of test).
