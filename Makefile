@@ -50,6 +50,10 @@ install: program
 package: program
 	cd $(BUILD) && cpack -G DEB
 
+# clang-format and clang-tidy over the project's sources (not part of test).
+lint: $(BUILD)/CMakeCache.txt
+	bash tools/lint.sh $(BUILD) $(JOBS)
+
 # Benchmarks in a Release build of their own (slow; not part of test).
 bench:
 	bash bench/run_bench.sh

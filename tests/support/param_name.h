@@ -14,7 +14,8 @@ inline std::string name_of_description(std::string_view text) {
   std::string name;
   bool gap = false;
   for (const char ch : text) {
-    const bool keep = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    const bool keep =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
     if (!keep) {
       gap = true;
       continue;
@@ -34,28 +35,60 @@ inline std::string name_of_text(std::string_view text) {
   if (text.empty()) return "Empty";
   std::string name;
   for (const char ch : text) {
-    const unsigned char byte = static_cast<unsigned char>(ch);
+    const auto byte = static_cast<unsigned char>(ch);
     if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
       name += ch;
       continue;
     }
     switch (ch) {
-      case ' ': name += '_'; break;
-      case '(': name += "Open"; break;
-      case ')': name += "Close"; break;
-      case '.': name += "Dot"; break;
-      case ',': name += "Comma"; break;
-      case ':': name += "Colon"; break;
-      case '%': name += "Percent"; break;
-      case '&': name += "Amp"; break;
-      case '+': name += "Plus"; break;
-      case '-': name += "Minus"; break;
-      case '\t': name += "Tab"; break;
-      case '\n': name += "Lf"; break;
-      case '\r': name += "Cr"; break;
-      case '\\': name += "Backslash"; break;
-      case '/': name += "Slash"; break;
-      case '_': name += "Underscore"; break;
+      case ' ':
+        name += '_';
+        break;
+      case '(':
+        name += "Open";
+        break;
+      case ')':
+        name += "Close";
+        break;
+      case '.':
+        name += "Dot";
+        break;
+      case ',':
+        name += "Comma";
+        break;
+      case ':':
+        name += "Colon";
+        break;
+      case '%':
+        name += "Percent";
+        break;
+      case '&':
+        name += "Amp";
+        break;
+      case '+':
+        name += "Plus";
+        break;
+      case '-':
+        name += "Minus";
+        break;
+      case '\t':
+        name += "Tab";
+        break;
+      case '\n':
+        name += "Lf";
+        break;
+      case '\r':
+        name += "Cr";
+        break;
+      case '\\':
+        name += "Backslash";
+        break;
+      case '/':
+        name += "Slash";
+        break;
+      case '_':
+        name += "Underscore";
+        break;
       default: {
         static constexpr char kHex[] = "0123456789ABCDEF";
         name += 'x';
