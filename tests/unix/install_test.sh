@@ -3,17 +3,13 @@
 # the program, its man page and its documents where GNUInstallDirs says, and
 # the installed program filters the sample dayfile as the built one does.
 set -euo pipefail
-build=$1
-examples=$2
-version=$3
+what=install
+source "$(dirname "$0")/common.sh" "$@"
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 prefix=/opt/tarnwick-test
 DESTDIR="$tmp/dest" cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
 root="$tmp/dest$prefix"
 
-fail() { echo "install: $*"; exit 1; }
 for file in bin/tarnwick share/man/man1/tarnwick.1.gz \
             share/doc/tarnwick/README.md share/doc/tarnwick/LICENSE \
             share/doc/tarnwick/CHANGELOG.md; do
@@ -26,11 +22,5 @@ outside=$(cd "$tmp/dest" && find . -type f ! -path ".$prefix/*")
 gzip -dc "$root/share/man/man1/tarnwick.1.gz" | grep -q "Tarnwick $version" ||
   fail "the installed man page does not carry version $version"
 
-mkdir "$tmp/run"
-cp "$examples/DAYFILE.LST" "$tmp/run/"
-status=0
-(cd "$tmp/run" && "$root/bin/tarnwick" DAYFILE.LST DAYFILE.OUT >stream.txt) || status=$?
-[ "$status" -eq 0 ] || fail "the installed program ended with exit code $status"
-cmp "$tmp/run/DAYFILE.OUT" "$examples/DAYFILE.OUT" ||
-  fail "the installed program's output differs from examples/DAYFILE.OUT"
+run_on_sample "$root/bin/tarnwick"
 echo "installed into DESTDIR$prefix and filtered the sample"

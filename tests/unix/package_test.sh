@@ -3,13 +3,8 @@
 # (Depends computed from the binary) and its contents; the program taken out
 # of it filters the sample dayfile.
 set -euo pipefail
-build=$1
-examples=$2
-version=$3
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "package: $*"; exit 1; }
+what=package
+source "$(dirname "$0")/common.sh" "$@"
 
 (cd "$build" && cpack --config CPackConfig.cmake -G DEB -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log"; fail "cpack failed"; }
@@ -34,11 +29,5 @@ for file in ./usr/bin/tarnwick ./usr/share/man/man1/tarnwick.1.gz \
 done
 
 dpkg-deb -x "$deb" "$tmp/root"
-mkdir "$tmp/run"
-cp "$examples/DAYFILE.LST" "$tmp/run/"
-status=0
-(cd "$tmp/run" && "$tmp/root/usr/bin/tarnwick" DAYFILE.LST DAYFILE.OUT >/dev/null) || status=$?
-[ "$status" -eq 0 ] || fail "the packaged program ended with exit code $status"
-cmp "$tmp/run/DAYFILE.OUT" "$examples/DAYFILE.OUT" ||
-  fail "the packaged program's output differs from examples/DAYFILE.OUT"
+run_on_sample "$tmp/root/usr/bin/tarnwick"
 echo "$(basename "$deb"): Depends: $(field Depends)"
