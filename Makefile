@@ -1,25 +1,58 @@
 # Thin wrapper around CMake: `make demo` and `make test` do everything.
+#
+# `make CXX=clang++ test` builds with that compiler in a folder of its own
+# (build-clang++); BUILD=folder picks any other. The repo's own builds treat
+# warnings as errors (TARNWICK_WERROR); a plain `cmake` build does not.
+ifeq ($(origin CXX),default)
 BUILD ?= build
-JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+COMPILER :=
+else
+BUILD ?= build-$(notdir $(CXX))
+COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
+endif
+JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize bench clean
+.PHONY: all build program demo test test-sanitize install package lint bench clean
 
 all: build
 
+# A configure that fails leaves no cache behind, so the next make runs it
+# again from the start.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON $(COMPILER) $(CMAKE_FLAGS) \
+	  || { rm -f $(BUILD)/CMakeCache.txt; exit 1; }
 
+# Everything: the program, the tests, the fuzz replays.
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only what is installed: the program and its man page.
+program: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tarnwick man_page
+
+demo: program
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp examples/DAYFILE.LST $(BUILD)/demo/
 	cd $(BUILD)/demo && ../tarnwick DAYFILE.LST DAYFILE.OUT; echo "exit code $$?"
 	@cmp -s $(BUILD)/demo/DAYFILE.OUT examples/DAYFILE.OUT && echo "DAYFILE.OUT matches examples/DAYFILE.OUT"
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  bash $(CURDIR)/tests/skip_summary.sh Testing/Temporary/LastTest.log; exit $$status
+
+# make install PREFIX=/usr DESTDIR=/tmp/stage
+install: program
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/tarnwick_<version>_<arch>.deb.
+package: program
+	cd $(BUILD) && cpack -G DEB
+
+# clang-format and clang-tidy over the project's sources (not part of test).
+lint: $(BUILD)/CMakeCache.txt
+	bash tools/lint.sh $(BUILD) $(JOBS)
 
 # The whole suite again, program and tests built with Clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a build of its own.

@@ -19,7 +19,7 @@ sizes=${BENCH_SIZES:-"100M 1G"}
 micro=${BENCH_MICRO:-1}
 use_strace=${BENCH_STRACE:-1}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_WERROR=ON \
   -DTARNWICK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 

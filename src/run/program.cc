@@ -21,13 +21,14 @@
 #include "run/host_path.h"
 #include "run/run_end.h"
 #include "run/usage.h"
+#include "run/version.h"
 
 namespace tarnwick {
 
 namespace {
 
 constexpr std::string_view kTitle =
-    "Tarnwick 1.0 - Ghost Task filter for TBBS 2.2m dayfiles";
+    "Tarnwick " TARNWICK_TITLE_VERSION " - Ghost Task filter for TBBS 2.2m dayfiles";
 static_assert(kTitle.size() <= 68, "the title must end before the count");
 
 constexpr std::string_view kDone = "Done...                              ";

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "support/param_name.h"
 
 namespace tarnwick {
 namespace {
@@ -14,6 +17,20 @@ struct KeywordCase {
   std::string_view line;
   EventKeyword keyword;
 };
+
+void PrintTo(const KeywordCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.line) << " holds ";
+  if (c.keyword == EventKeyword::kNone) {
+    *os << "no keyword";
+  } else {
+    *os << '"' << kEventKeywordTexts[static_cast<std::size_t>(c.keyword) - 1] << '"';
+  }
+}
+
+// The cases are named by their lines.
+std::string line_name(const ::testing::TestParamInfo<KeywordCase>& info) {
+  return testing::name_of_text(info.param.line);
+}
 
 class FirstKeywordOf : public ::testing::TestWithParam<KeywordCase> {};
 
@@ -44,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"(1) Call Time Limit", K::kCallTimeLimit},
         KeywordCase{"(1) Invalid Logon", K::kInvalidLogon},
         KeywordCase{"(1) Loss of Carrier", K::kLossOfCarrier},
-        KeywordCase{"(1) Logged off at 14:00", K::kLoggedOffAt}));
+        KeywordCase{"(1) Logged off at 14:00", K::kLoggedOffAt}),
+    line_name);
 
 INSTANTIATE_TEST_SUITE_P(
     TableOrderDecides, FirstKeywordOf,
@@ -56,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                     K::kSystemStartup},
         KeywordCase{"Read Entered Deleted", K::kDeleted},
         KeywordCase{"Call Time Limit, Chat Request", K::kChatRequest},
-        KeywordCase{"Upload and Download", K::kDownload}));
+        KeywordCase{"Upload and Download", K::kDownload}),
+    line_name);
 
 INSTANTIATE_TEST_SUITE_P(
     ExactBytesOnly, FirstKeywordOf,
@@ -76,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"LLLoaded", K::kLoaded},
         KeywordCase{"BAUD BAUD CALL", K::kBaudCall},
         KeywordCase{"System System Shutdown", K::kSystemShutdown},
-        KeywordCase{"\xC4\xC4 Upload \xFF", K::kUpload}));
+        KeywordCase{"\xC4\xC4 Upload \xFF", K::kUpload}),
+    line_name);
 
 // The search must find what a plain search of each keyword in turn finds.
 // Lines are pieced together from bits of keywords, so near misses abound.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "run/fatal_error.h"
+#include "support/param_name.h"
 
 namespace tarnwick {
 namespace {
@@ -14,6 +16,19 @@ struct NodeCase {
   std::string_view line;
   int node;
 };
+
+void PrintTo(const NodeCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.line) << " is node " << c.node;
+}
+
+// The cases are named by their lines.
+std::string line_name(const ::testing::TestParamInfo<NodeCase>& info) {
+  return testing::name_of_text(info.param.line);
+}
+
+std::string text_name(const ::testing::TestParamInfo<std::string_view>& info) {
+  return testing::name_of_text(info.param);
+}
 
 class NodeNumberOf : public ::testing::TestWithParam<NodeCase> {};
 
@@ -41,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         NodeCase{"(5E) x", 5}, NodeCase{"(E5) x", 0},
         NodeCase{"(5%) x", 5}, NodeCase{"(1.) x", 1},
         // only the two characters after "(" count
-        NodeCase{"(1.5%)", 1}, NodeCase{"(5)%", 5}, NodeCase{"(.))", 0}));
+        NodeCase{"(1.5%)", 1}, NodeCase{"(5)%", 5}, NodeCase{"(.))", 0}),
+    line_name);
 
 class NodeNumberFails : public ::testing::TestWithParam<std::string_view> {};
 
@@ -57,7 +73,8 @@ TEST_P(NodeNumberFails, WithTypeMismatch) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, NodeNumberFails,
                          ::testing::Values("(.%) x", "(.&", "(E%)", "(e&)",
-                                           "(D%) Download", "(d&"));
+                                           "(D%) Download", "(d&"),
+                         text_name);
 
 }  // namespace
 }  // namespace tarnwick

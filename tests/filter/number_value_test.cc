@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+
+#include "support/param_name.h"
 
 namespace tarnwick {
 namespace {
@@ -14,6 +17,19 @@ struct ValueCase {
   std::string_view text;
   double value;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " is " << c.value;
+}
+
+// The cases are named by their texts.
+std::string value_name(const ::testing::TestParamInfo<ValueCase>& info) {
+  return testing::name_of_text(info.param.text);
+}
+
+std::string text_name(const ::testing::TestParamInfo<std::string_view>& info) {
+  return testing::name_of_text(info.param);
+}
 
 class NumberValueReads : public ::testing::TestWithParam<ValueCase> {};
 
@@ -57,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"A", 0}, ValueCase{"A5", 0}, ValueCase{")", 0},
         ValueCase{")5", 0}, ValueCase{"5)", 5}, ValueCase{"5A", 5},
         ValueCase{"5%", 5}, ValueCase{"5&", 5}, ValueCase{"-%", 0},
-        ValueCase{"%5", 0}, ValueCase{"&%", 0}));
+        ValueCase{"%5", 0}, ValueCase{"&%", 0}),
+    value_name);
 
 INSTANTIATE_TEST_SUITE_P(
     LongerTexts, NumberValueReads,
@@ -70,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         // a carriage return is passed over only by the decimal form, so
         // the "&" after it ends an empty number
         ValueCase{"\r&3", 0}, ValueCase{"0E99999", 0},
-        ValueCase{"12%", 12}));
+        ValueCase{"12%", 12}),
+    value_name);
 
 class NumberValueFails : public ::testing::TestWithParam<std::string_view> {};
 
@@ -82,7 +100,8 @@ TEST_P(NumberValueFails, CannotBeRead) {
 INSTANTIATE_TEST_SUITE_P(
     PointOrExponentBeforePercentOrAmpersand, NumberValueFails,
     ::testing::Values(".%", ".&", "E%", "E&", "e%", "e&", "D%", "D&", "d%",
-                      "d&", "1.5%", "2E3&", "1E+&", "1. %", "-.&"));
+                      "d&", "1.5%", "2E3&", "1E+&", "1. %", "-.&"),
+    text_name);
 
 }  // namespace
 }  // namespace tarnwick

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/param_name.h"
 
 namespace tarnwick {
 namespace {
@@ -16,6 +18,10 @@ struct Case {
   std::string input;              // after split_arguments
   std::string output;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what << ": arguments " << ::testing::PrintToString(c.args);
+}
 
 class CommandLineTest : public ::testing::TestWithParam<Case> {};
 
@@ -63,12 +69,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return testing::name_of_description(info.param.what); });
 
 TEST(CommandTail, KeepsTrailingBlanksAndCutsAtNul) {
   EXPECT_EQ(command_tail("  ab  "), "AB  ");

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "run/fatal_error.h"
+#include "support/param_name.h"
 
 namespace tarnwick {
 namespace {
@@ -47,6 +49,11 @@ NameCase ok(const char* what, std::string name, std::string dir,
 
 NameCase bad(const char* what, std::string name, std::string dir, int error) {
   return {what, std::move(name), std::move(dir), "", false, error};
+}
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.what << ": " << ::testing::PrintToString(c.name) << " in "
+      << ::testing::PrintToString(c.current_dir);
 }
 
 class ResolveNameTest : public ::testing::TestWithParam<NameCase> {};
@@ -156,8 +163,8 @@ const NameCase kNameCases[] = {
        "C:\\FILE.TXT"),
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ResolveNameTest,
-                         ::testing::ValuesIn(kNameCases));
+INSTANTIATE_TEST_SUITE_P(Table, ResolveNameTest, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return testing::name_of_description(info.param.what); });
 
 // An absolute name, not of a directory, whose full path is exactly length
 // characters (length 4 or more).

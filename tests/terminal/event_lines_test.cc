@@ -1,6 +1,7 @@
 // Event lines of awkward lengths on the progress display: what stays in
 // columns 75 to 80 of row 4, lines shown from row 5, and a line long enough
 // to scroll the screen.
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +42,11 @@ TEST_P(LeftoverColumnsTest, LongLineLeavesItsEndBehindAShorterOne) {
   EXPECT_SCREEN(shown, expected.rows());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, LeftoverColumnsTest, ::testing::Range(74u, 80u));
+std::string length_name(const ::testing::TestParamInfo<unsigned>& info) {
+  return "Length" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LeftoverColumnsTest, ::testing::Range(74u, 80u), length_name);
 
 // The same while the run stands still: the line after the long one is shown
 // on row 4, and the long line's end beside it. A node-number text that cannot
@@ -91,7 +96,8 @@ TEST_P(WideLineTest, IsShownFromRow5) {
   EXPECT_SCREEN(shown, expected.rows());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, WideLineTest, ::testing::Values(80u, 81u, 160u, 1520u));
+INSTANTIATE_TEST_SUITE_P(Lengths, WideLineTest, ::testing::Values(80u, 81u, 160u, 1520u),
+                         length_name);
 
 // 1,600 characters fill rows 5 to 24 exactly; the line end after them scrolls
 // rows 1 to 24 up by one: the title moves to row 2, the line to rows 4 to 23.
@@ -116,6 +122,10 @@ struct ControlCase {
   std::vector<std::pair<unsigned, std::string>> rows;  // (row, text from column 1)
   bool titled;  // title and count still on row 3
 };
+
+void PrintTo(const ControlCase& c, std::ostream* os) {
+  *os << c.name << ": " << ::testing::PrintToString(c.line);
+}
 
 class ControlByteTest : public EventLineTest,
                         public ::testing::WithParamInterface<ControlCase> {};

@@ -1,11 +1,13 @@
 // Bytes of a dayfile on the terminal: every byte that the screen places as a
 // character shows as its code page 437 glyph (UTF-8) or as itself or "?" (C
 // locale), and no byte sequence in a dayfile acts on the terminal.
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
 #include "support/tmux_stream_check.h"
 #include "terminal/cp437.h"
 #include "terminal/terminal_fixture.h"
@@ -53,6 +55,10 @@ struct LocaleCase {
   bool utf8;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+  *os << "locale " << c.locale << (c.utf8 ? " (UTF-8)" : " (not UTF-8)");
+}
+
 class GlyphTest : public TerminalTest, public ::testing::WithParamInterface<LocaleCase> {};
 
 TEST_P(GlyphTest, EveryPlacedByteShowsItsGlyph) {
@@ -77,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, GlyphTest,
                          ::testing::Values(LocaleCase{"C.UTF-8", true}, LocaleCase{"C", false},
                                            LocaleCase{"POSIX", false}),
                          [](const ::testing::TestParamInfo<LocaleCase>& info) {
-                           return std::string(info.param.utf8 ? "Utf8" : "Ascii") +
-                                  std::to_string(info.index);
+                           return name_of_description(info.param.locale);
                          });
 
 class HostileLineTest : public TerminalTest {};

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
 #include "terminal/terminal_fixture.h"
 
 namespace tarnwick::testing {
@@ -189,7 +190,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, AnswerKeyTest,
                                            std::vector<std::string>{"F5"},
                                            std::vector<std::string>{"F12"},
                                            std::vector<std::string>{"Up"},
-                                           std::vector<std::string>{"Enter"}));
+                                           std::vector<std::string>{"Enter"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+                           std::string keys;
+                           for (const std::string& key : info.param) keys += key;
+                           return name_of_text(keys);
+                         });
 
 }  // namespace
 }  // namespace tarnwick::testing

@@ -1,6 +1,7 @@
 // The screens of whole runs on an 80 x 25 terminal: a complete run of the
 // sample, the missing-input screen and the usage screen, cell for cell, with
 // the cursor and the exit code that follow them.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ struct MissingCase {
   std::string shown;     // as the message shows it
 };
 
+void PrintTo(const MissingCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.argument) << ", shown as " << ::testing::PrintToString(c.shown);
+}
+
 class MissingInputTest : public TerminalTest,
                          public ::testing::WithParamInterface<MissingCase> {};
 
@@ -106,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"no\\such\\dir\\anywhere\\dayfi.lst",  // 30 characters
                                   "NO\\SUCH\\DIR\\ANYWHERE\\DAYFI.LST"},
                       MissingCase{"NO/SUCH/DIRECTORY/AT/ALL/ANYWHERE/NEAR/HERE/DAYFILE.LST",
-                                  "NO/SUCH/DIRECTORY/AT/ALL/ANYWHERE/NEAR/HERE/DAYFILE.LST"}));
+                                  "NO/SUCH/DIRECTORY/AT/ALL/ANYWHERE/NEAR/HERE/DAYFILE.LST"}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) {
+      return "NameOf" + std::to_string(info.param.shown.size()) + "Characters";
+    });
 
 TEST_F(RunScreenTest, UsageScreenFillsRows1To17) {
   TmuxPane pane(folder_.path(), {});

@@ -1,6 +1,7 @@
 // Stream mode on a terminal: with TERM unset or "dumb" the texts go to the
 // terminal as a plain stream of lines, and even then no byte of a dayfile
 // reaches the terminal as a control byte.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct StreamCase {
   const char* locale;
   bool utf8;
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << "TERM " << (*c.term ? c.term : "unset") << ", locale " << c.locale;
+}
 
 class StreamModeTest : public TerminalTest, public ::testing::WithParamInterface<StreamCase> {};
 

@@ -1,6 +1,7 @@
 // Terminals that are not 80 x 25: the program's 80 x 25 screen is drawn from
 // the terminal's top-left, clipped where the terminal is smaller, and nothing
 // wraps or scrolls on the terminal because of its size.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct Size {
   unsigned width;
   unsigned height;
 };
+
+void PrintTo(const Size& size, std::ostream* os) { *os << size.width << "x" << size.height; }
 
 class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {
  protected:
@@ -90,6 +93,12 @@ struct Resize {
   Size from;
   Size to;
 };
+
+void PrintTo(const Resize& resize, std::ostream* os) {
+  PrintTo(resize.from, os);
+  *os << " to ";
+  PrintTo(resize.to, os);
+}
 
 class ResizeTest : public TerminalTest, public ::testing::WithParamInterface<Resize> {};
 
