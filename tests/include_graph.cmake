@@ -1,0 +1,95 @@
+# The include graph of the program's code is its link graph. A header belongs
+# to the target that lists it (src/CMakeLists.txt); every file of a target
+# includes, beside <...> headers, only headers of its own target and of the
+# targets it links, and a target links no target whose headers it does not
+# include. Every file under src/ belongs to exactly one target.
+#
+# -DGRAPH: the targets' files and links as the build has them
+# (library_graph.cmake); -DSOURCE: the src/ folder.
+cmake_minimum_required(VERSION 3.20)
+include(${GRAPH})  # tarnwick_targets, <target>_files, <target>_links
+
+set(problems "")
+
+# Which target lists each file, and each header by the name it is included
+# by, its last two path components ("run/dayfile_reader.h"). Parallel lists,
+# so that any path can be a key.
+set(files "")
+set(file_owners "")
+set(headers "")
+set(header_owners "")
+foreach(target IN LISTS tarnwick_targets)
+  foreach(file IN LISTS ${target}_files)
+    list(FIND files "${file}" index)
+    if(index GREATER_EQUAL 0)
+      list(GET file_owners ${index} other)
+      list(APPEND problems "${file} is listed by ${other} and by ${target}")
+    endif()
+    list(APPEND files "${file}")
+    list(APPEND file_owners ${target})
+    if(file MATCHES "/([^/]+/[^/]+\\.h)$")
+      if(CMAKE_MATCH_1 IN_LIST headers)
+        list(APPEND problems "two headers are included as \"${CMAKE_MATCH_1}\"")
+      endif()
+      list(APPEND headers "${CMAKE_MATCH_1}")
+      list(APPEND header_owners ${target})
+    endif()
+  endforeach()
+endforeach()
+
+file(GLOB_RECURSE source_files ${SOURCE}/*.cc ${SOURCE}/*.h)
+foreach(file IN LISTS source_files)
+  if(NOT file IN_LIST files)
+    list(APPEND problems "${file} belongs to no target")
+  endif()
+endforeach()
+
+set(picture "")
+foreach(target IN LISTS tarnwick_targets)
+  set(included "")
+  foreach(file IN LISTS ${target}_files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
+      list(FIND headers "${header}" index)
+      if(index LESS 0)
+        list(APPEND problems "${file} includes \"${header}\", a header of no target")
+        continue()
+      endif()
+      list(GET header_owners ${index} owner)
+      if(NOT owner STREQUAL target)
+        list(APPEND included ${owner})
+        list(APPEND reached_${target}_${owner} "${file} includes \"${header}\"")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES included)
+
+  set(linked "")
+  foreach(link IN LISTS ${target}_links)
+    if(link IN_LIST tarnwick_targets)
+      list(APPEND linked ${link})
+    endif()
+  endforeach()
+
+  foreach(owner IN LISTS included)
+    if(NOT owner IN_LIST linked)
+      list(JOIN reached_${target}_${owner} ", " where)
+      list(APPEND problems "${target} does not link ${owner}, yet ${where}")
+    endif()
+  endforeach()
+  foreach(link IN LISTS linked)
+    if(NOT link IN_LIST included)
+      list(APPEND problems "${target} links ${link} but includes none of its headers")
+    endif()
+  endforeach()
+  list(SORT linked)
+  list(JOIN linked " " linked_text)
+  string(APPEND picture "  ${target} -> ${linked_text}\n")
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the include graph is not the link graph:\n  ${text}")
+endif()
+message(STATUS "include graph = link graph:\n${picture}")
