@@ -83,7 +83,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   if (!f.dos.full.empty() && f.dos.full.back() == '\\') fatal_error(err::kFileNotFound);
   close();
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
-  if (!line_) line_.reset(new char[kMaxLine]);
+  if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
 
   // Opened without waiting: the name may have been given to a FIFO or a
@@ -161,7 +161,7 @@ bool DayfileReader::at_end() {
 }
 
 void DayfileReader::append(const char* bytes, std::size_t count) {
-  if (count > kMaxLine - line_length_) fatal_error(err::kIllegalFunctionCall);
+  if (count > kMaxEventLine - line_length_) fatal_error(err::kIllegalFunctionCall);
   std::memcpy(line_.get() + line_length_, bytes, count);
   line_length_ += count;
 }

@@ -16,7 +16,6 @@ namespace tarnwick {
 class DayfileReader {
  public:
   static constexpr std::size_t kBufferSize = 3072;   // bytes per read
-  static constexpr std::size_t kMaxLine = 32766;     // longest event line
 
   DayfileReader();
   ~DayfileReader();
@@ -48,7 +47,7 @@ class DayfileReader {
   std::size_t position_ = 0;        // next byte to take
   std::uint64_t bytes_read_ = 0;    // from the file so far
   bool end_ = true;                 // nothing more is delivered
-  std::unique_ptr<char[]> line_;    // kMaxLine bytes
+  std::unique_ptr<char[]> line_;    // kMaxEventLine bytes
   std::size_t line_length_ = 0;
 };
 

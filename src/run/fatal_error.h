@@ -1,9 +1,16 @@
 // A fatal run-time error: the failing step throws FatalError with the error
 // number, and the main sequence catches it and ends the run with the report.
-// Header-only, so that every layer can raise one without a link dependency.
+// Header only, a library of its own (tarnwick_fatal_error) that the console,
+// the filter and the run link, so that each can raise one. It also holds the
+// length limit of an event line, past which reading a line is fatal error 5.
 #pragma once
 
+#include <cstddef>
+
 namespace tarnwick {
+
+// The longest event line, in bytes.
+inline constexpr std::size_t kMaxEventLine = 32766;
 
 struct FatalError {
   int number;  // 1 to 255

@@ -166,7 +166,7 @@ TEST_F(ReaderTest, LongRunsBetweenSpecialBytes) {
 }
 
 TEST_F(ReaderTest, LongestLine) {
-  const std::string longest(DayfileReader::kMaxLine, 'L');
+  const std::string longest(kMaxEventLine, 'L');
   EXPECT_EQ(read_all(longest + "\r\nA"), (Lines{longest, "A"}));
   EXPECT_EQ(read_all(longest), (Lines{longest}));
   // NULs are not part of the line and do not count.
@@ -175,9 +175,9 @@ TEST_F(ReaderTest, LongestLine) {
 
 TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
   const std::vector<std::string> kTooLong = {
-      std::string(DayfileReader::kMaxLine + 1, 'L') + "\r\n",
-      std::string(DayfileReader::kMaxLine + 1, 'L'),
-      std::string(DayfileReader::kMaxLine - 1, 'L') + "\n\r",  // LF CR is text
+      std::string(kMaxEventLine + 1, 'L') + "\r\n",
+      std::string(kMaxEventLine + 1, 'L'),
+      std::string(kMaxEventLine - 1, 'L') + "\n\r",  // LF CR is text
   };
   for (const std::string& bytes : kTooLong) {
     DayfileReader reader;
@@ -194,7 +194,7 @@ TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
 
 TEST_F(ReaderTest, LineFeedOnlyFileOverTheLimit) {
   std::string bytes;
-  while (bytes.size() <= DayfileReader::kMaxLine) bytes += "event line\n";
+  while (bytes.size() <= kMaxEventLine) bytes += "event line\n";
   DayfileReader reader;
   reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
   ASSERT_FALSE(reader.at_end());
