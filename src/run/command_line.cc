@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include "run/letter_case.h"
+
 namespace tarnwick {
 
 std::string command_tail(std::string_view raw) {
@@ -10,9 +12,7 @@ std::string command_tail(std::string_view raw) {
   if (stop != std::string_view::npos) rest = rest.substr(0, stop);
 
   std::string text(rest);
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = to_upper(c);
   return text;
 }
 

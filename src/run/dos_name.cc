@@ -4,6 +4,7 @@
 #include <array>
 
 #include "run/fatal_error.h"
+#include "run/letter_case.h"
 
 namespace tarnwick {
 namespace {
@@ -12,10 +13,6 @@ constexpr std::size_t kNameChars = 8;
 constexpr std::size_t kExtensionChars = 3;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char to_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool is_wildcard(char c) { return c == '*' || c == '?'; }
 

@@ -13,16 +13,13 @@
 
 #include "console/system_calls.h"
 #include "run/fatal_error.h"
+#include "run/letter_case.h"
 
 namespace tarnwick {
 namespace {
 
 // getcwd is retried with a larger buffer up to this size.
 constexpr std::size_t kLongestWorkingDirectory = std::size_t{1} << 20;
-
-char to_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // A name the host cannot take at all is a bad name, and a drive that fails
 // to answer is a device error; any other failure of a lookup means that
