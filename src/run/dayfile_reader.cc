@@ -53,17 +53,8 @@ const char* find_special(const char* from, const char* to) {
 
 // After an ENOENT: whether the directory that should hold the file is absent.
 bool directory_missing(const std::string& host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  std::string directory;
-  if (slash == std::string::npos) {
-    directory = ".";
-  } else if (slash == 0) {
-    directory = "/";
-  } else {
-    directory = host_path.substr(0, slash);
-  }
   struct stat info;
-  if (sys::stat(directory.c_str(), &info) != 0) return true;
+  if (sys::stat(folder_of(host_path).c_str(), &info) != 0) return true;
   return !S_ISDIR(info.st_mode);
 }
 

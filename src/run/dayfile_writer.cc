@@ -21,13 +21,6 @@ bool is_the_input(const struct stat& info, const DayfileReader& input) {
   return input.is_open() && info.st_dev == input.device() && info.st_ino == input.inode();
 }
 
-std::string folder_of(const std::string& host) {
-  const std::size_t slash = host.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host.substr(0, slash);
-}
-
 // A new file is on disk only once the folder entry that names it is, so its
 // folder is synced at closing. The folder is opened before the file is made:
 // that sync can then not fail for want of a descriptor, and a failure here

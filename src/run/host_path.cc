@@ -199,6 +199,13 @@ std::string host_path_of(std::string_view dos_full, std::string_view host_cwd) {
   return host;
 }
 
+std::string folder_of(std::string_view host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(host_path.substr(0, slash));
+}
+
 ResolvedFile resolve_file(std::string_view name) {
   Resolution resolution = resolve_against_working_directory(name);
   ResolvedFile file;

@@ -115,6 +115,15 @@ TEST_F(HostPathTest, WalksFromTheHostRoot) {
   EXPECT_EQ(host_path_of(dos_ + "\\X.LST", ""), path("X.LST"));
 }
 
+// The folder a new output is synced through, and that tells a missing file
+// from a missing folder.
+TEST(FolderOf, HostPaths) {
+  EXPECT_EQ(folder_of("/home/sysop/DAY.LST"), "/home/sysop");
+  EXPECT_EQ(folder_of("/DAY.LST"), "/");
+  EXPECT_EQ(folder_of("DAY.LST"), ".");
+  EXPECT_EQ(folder_of("sub/DAY.LST"), "sub");
+}
+
 TEST_F(HostPathTest, WorkingDirectoryMapsExactly) {
   make_dir("Foo");
   make_dir("FOO");
