@@ -46,6 +46,22 @@ std::optional<std::string> working_directory() {
   }
 }
 
+// A host folder opened for a lookup, or -1 when it cannot be opened: then
+// nothing is found in it.
+int open_folder(const std::string& directory) {
+  const int fd = sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) check_name_error(errno);
+  return fd;
+}
+
+// The listing of an open folder, which then owns fd; nullptr, fd closed,
+// when the folder cannot be listed.
+DIR* list_folder(int fd) {
+  DIR* entries = sys::list(fd);
+  if (entries == nullptr) sys::close(fd);
+  return entries;
+}
+
 // Whether a host entry is spelled like the component, a to z in either case.
 bool same_ignoring_case(const char* entry, std::string_view component) {
   for (std::size_t i = 0; i < component.size(); ++i) {
@@ -60,22 +76,16 @@ bool same_ignoring_case(const char* entry, std::string_view component) {
 // be read.
 bool find_entry(const std::string& directory, const std::string& component,
                 std::string& found) {
-  const int fd = sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    check_name_error(errno);
-    return false;
-  }
+  const int fd = open_folder(directory);
+  if (fd < 0) return false;
   struct stat info {};
   if (sys::stat_at(fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     sys::close(fd);
     found = component;  // spelled exactly so: no other spelling can win
     return true;
   }
-  DIR* entries = sys::list(fd);
-  if (entries == nullptr) {
-    sys::close(fd);
-    return false;
-  }
+  DIR* entries = list_folder(fd);
+  if (entries == nullptr) return false;
   bool any = false;
   const dirent* entry = nullptr;
   int failure;
@@ -105,16 +115,10 @@ bool is_regular_file(const std::string& host) {
 // pattern. Hidden entries and names that are not 8.3 names never match.
 bool directory_has_match(const std::string& directory,
                          std::string_view pattern) {
-  const int fd = sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    check_name_error(errno);
-    return false;
-  }
-  DIR* entries = sys::list(fd);
-  if (entries == nullptr) {
-    sys::close(fd);
-    return false;
-  }
+  const int fd = open_folder(directory);
+  if (fd < 0) return false;
+  DIR* entries = list_folder(fd);
+  if (entries == nullptr) return false;
   bool found = false;
   const dirent* entry = nullptr;
   int failure = 0;
