@@ -69,7 +69,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return testing::name_of_description(info.param.what); });
+                         [](const auto& info) { return test::name_of_description(info.param.what); });
 
 TEST(CommandTail, KeepsTrailingBlanksAndCutsAtNul) {
   EXPECT_EQ(command_tail("  ab  "), "AB  ");

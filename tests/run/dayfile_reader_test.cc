@@ -57,7 +57,7 @@ class ReaderTest : public ::testing::Test {
     return 0;
   }
 
-  testing::TempFolder folder_;
+  test::TempFolder folder_;
   std::string dir_ = folder_.path().string();
 };
 

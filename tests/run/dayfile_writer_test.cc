@@ -75,7 +75,7 @@ class WriterTest : public ::testing::Test {
     return 0;
   }
 
-  testing::TempFolder folder_;
+  test::TempFolder folder_;
   std::string dir_ = folder_.path().string();
   DayfileReader input_;
 };

@@ -164,7 +164,7 @@ const NameCase kNameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ResolveNameTest, ::testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return testing::name_of_description(info.param.what); });
+                         [](const auto& info) { return test::name_of_description(info.param.what); });
 
 // An absolute name, not of a directory, whose full path is exactly length
 // characters (length 4 or more).

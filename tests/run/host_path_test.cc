@@ -275,19 +275,19 @@ TEST_F(HostPathTest, SymbolicLinkLoopIsABadName) {
 TEST_F(HostPathTest, FailedListingIsDeviceIoError) {
   touch("day.lst");  // not spelled as asked: found only by listing
   enter();
-  using testing::Call;
+  using test::Call;
   for (int nth : {1, 2}) {
-    testing::FakeSystemCalls fake;
+    test::FakeSystemCalls fake;
     fake.fail(Call::kList, nth, EIO);
     EXPECT_EQ(error_of([] { file_exists("DAY.LST"); }), 57) << nth;
   }
   {
-    testing::FakeSystemCalls fake;
+    test::FakeSystemCalls fake;
     fake.fail(Call::kList, 1, EIO);
     EXPECT_EQ(error_of([] { file_exists("D*.LST"); }), 57);
   }
   {
-    testing::FakeSystemCalls fake;
+    test::FakeSystemCalls fake;
     fake.fail(Call::kList, 1, EIO);
     DayfileReader reader;
     EXPECT_EQ(error_of([&] { reader.open("DAY.LST"); }), 57);

@@ -13,10 +13,10 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Outcome;
-using testing::read_file;
-using testing::RunOptions;
-using testing::write_file;
+using test::Outcome;
+using test::read_file;
+using test::RunOptions;
+using test::write_file;
 
 class MemoryTest : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class MemoryTest : public ::testing::Test {
     options.environment = {"TARNWICK_FAIL_NEW=" + fail_new,
                            "TARNWICK_COUNT_NEW=" + (dir.path() / ".count").string()};
     fs::remove(dir / "OUT.LST");
-    return testing::run_tarnwick(dir.path(), {"DAYFILE.LST", "OUT.LST"}, options);
+    return test::run_tarnwick(dir.path(), {"DAYFILE.LST", "OUT.LST"}, options);
   }
 
   // Whether a run that failed at some allocation ended as it must.
@@ -56,9 +56,9 @@ class MemoryTest : public ::testing::Test {
     }
   }
 
-  testing::TempFolder dir;
-  std::string input_ = read_file(fs::path(testing::examples_path()) / "DAYFILE.LST");
-  std::string expected_ = read_file(fs::path(testing::examples_path()) / "DAYFILE.OUT");
+  test::TempFolder dir;
+  std::string input_ = read_file(fs::path(test::examples_path()) / "DAYFILE.LST");
+  std::string expected_ = read_file(fs::path(test::examples_path()) / "DAYFILE.OUT");
 };
 
 TEST_F(MemoryTest, EveryAllocationOfARunMayFail) {

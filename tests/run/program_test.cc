@@ -15,11 +15,11 @@
 namespace tarnwick {
 namespace {
 
-using testing::Outcome;
-using testing::read_file;
-using testing::run_tarnwick;
-using testing::TempFolder;
-using testing::write_file;
+using test::Outcome;
+using test::read_file;
+using test::run_tarnwick;
+using test::TempFolder;
+using test::write_file;
 namespace fs = std::filesystem;
 
 const std::string kCrLf = "\r\n";
@@ -53,7 +53,7 @@ std::string report(const std::string& text, const std::string& step) {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  Outcome run(const std::vector<std::string>& args, const testing::RunOptions& options = {}) {
+  Outcome run(const std::vector<std::string>& args, const test::RunOptions& options = {}) {
     return run_tarnwick(dir.path(), args, options);
   }
   void put(const std::string& name, const std::string& bytes) { write_file(dir / name, bytes); }
@@ -64,12 +64,12 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, SampleDayfileGivesTheExpectedOutput) {
-  const std::string sample = read_file(fs::path(testing::examples_path()) / "DAYFILE.LST");
+  const std::string sample = read_file(fs::path(test::examples_path()) / "DAYFILE.LST");
   ASSERT_FALSE(sample.empty());
   put("DAYFILE.LST", sample);
   Outcome r = run({"DAYFILE.LST", "DAYFILE.OUT"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(get("DAYFILE.OUT"), read_file(fs::path(testing::examples_path()) / "DAYFILE.OUT"));
+  EXPECT_EQ(get("DAYFILE.OUT"), read_file(fs::path(test::examples_path()) / "DAYFILE.OUT"));
   EXPECT_EQ(get("DAYFILE.LST"), sample);
   EXPECT_TRUE(r.out.ends_with(closing_stream() + done_stream()));
 }
@@ -78,7 +78,7 @@ TEST_F(ProgramTest, SampleDayfileGivesTheExpectedOutput) {
 // dayfiles take their numbers: the stream would go into the output, or the
 // output into the input's place.
 TEST_F(ProgramTest, ClosedStandardDescriptorsChangeNothing) {
-  const fs::path examples = testing::examples_path();
+  const fs::path examples = test::examples_path();
   const std::string sample = read_file(examples / "DAYFILE.LST");
   const std::string expected = read_file(examples / "DAYFILE.OUT");
   put("DAYFILE.LST", sample);
@@ -87,7 +87,7 @@ TEST_F(ProgramTest, ClosedStandardDescriptorsChangeNothing) {
   for (unsigned closed = 1; closed < 16; ++closed) {
     fs::remove(dir / "OUT.LST");
     if (closed & 8) put("OUT.LST", "old content\r\n");  // made: no folder to open
-    testing::RunOptions options;
+    test::RunOptions options;
     options.closed = closed & 7;
     Outcome r = run({"DAYFILE.LST", "OUT.LST"}, options);
     EXPECT_EQ(r.exit_code, 0) << closed;
@@ -283,7 +283,7 @@ TEST_F(ProgramTest, DayfileThatIsStandardOutputIsAlreadyOpen) {
   for (const auto& c : cases) {
     put("DAY.LST", input);
     put("OUT.LST", old);
-    testing::RunOptions options;
+    test::RunOptions options;
     options.stdout_path = (dir / c.standard_output).string();
     options.stdout_append = true;
     options.stderr_pipe = true;
@@ -295,14 +295,14 @@ TEST_F(ProgramTest, DayfileThatIsStandardOutputIsAlreadyOpen) {
     EXPECT_EQ(r.err, title_stream() + report("File already open", c.step)) << what;
   }
   fs::remove(dir / "OUT.LST");
-  testing::RunOptions options;
+  test::RunOptions options;
   options.stdout_path = "/dev/null";  // a device holds no dayfile: no conflict
   EXPECT_EQ(run({"DAY.LST", "/dev/null"}, options).exit_code, 0);
 }
 
 TEST_F(ProgramTest, TooManyFilesAtCreate) {
   put("DAY.LST", "(1) Download A\r\n");
-  testing::RunOptions options;
+  test::RunOptions options;
   options.open_files = 4;  // standard streams and the input
   Outcome r = run({"DAY.LST", "OUT.LST"}, options);
   EXPECT_EQ(r.exit_code, 255);
@@ -315,7 +315,7 @@ TEST_F(ProgramTest, TooManyFilesAtCreate) {
 // ends at once, and the folder's sync at closing cannot be skipped.
 TEST_F(ProgramTest, NewOutputNeedsADescriptorForItsFolder) {
   put("DAY.LST", "(1) Download A\r\n");
-  testing::RunOptions options;
+  test::RunOptions options;
   options.open_files = 5;  // standard streams, the input and one more
   Outcome r = run({"DAY.LST", "OUT.LST"}, options);
   EXPECT_EQ(r.exit_code, 255);
@@ -419,7 +419,7 @@ TEST_F(ProgramTest, FileSizeLimitIsDiskFull) {
   std::string input;
   for (int i = 0; i < 500; ++i) input += "(1) Download FILE" + std::to_string(i) + ".ZIP\r\n";
   put("DAY.LST", input);
-  testing::RunOptions options;
+  test::RunOptions options;
   options.stdout_pipe = true;  // the limit is for the output dayfile alone
   options.file_size = 8192;    // two blocks and a part of the third
   Outcome r = run({"DAY.LST", "OUT.LST"}, options);
@@ -455,7 +455,7 @@ TEST_F(ProgramTest, InterruptKeysAndAClosedStdoutChangeNothing) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  testing::RunOptions options;
+  test::RunOptions options;
   options.stdout_path = "/dev/fd/" + std::to_string(fds[1]);
   const fs::path out = dir / "OUT.LST";
   options.while_running = [out](pid_t pid) {

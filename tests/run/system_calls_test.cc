@@ -17,10 +17,10 @@
 namespace tarnwick {
 namespace {
 
-using testing::Call;
-using testing::FakeSystemCalls;
-using testing::read_file;
-using testing::write_file;
+using test::Call;
+using test::FakeSystemCalls;
+using test::read_file;
+using test::write_file;
 
 constexpr std::size_t kBlock = DayfileWriter::kBufferSize;
 
@@ -60,7 +60,7 @@ class SystemCallsTest : public ::testing::Test {
     return bytes;
   }
 
-  testing::TempFolder folder_;
+  test::TempFolder folder_;
   DayfileReader no_input_;
 };
 

@@ -12,7 +12,7 @@
 
 #include "console/system_calls.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 enum class Call { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kStat, kAccess, kControl, kList };
 
@@ -155,4 +155,4 @@ class FakeSystemCalls : public SystemCalls {
   int interruptions_ = 0;
 };
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 // A short description ("drive, relative") as a name: letters and digits as
 // they stand, every run of other characters one "_" ("drive_relative").
@@ -101,4 +101,9 @@ inline std::string name_of_text(std::string_view text) {
   return name;
 }
 
+}  // namespace tarnwick::test
+
+// The filter's tests still call it by its old namespace, until they say test::.
+namespace tarnwick::testing {
+using ::tarnwick::test::name_of_text;
 }  // namespace tarnwick::testing

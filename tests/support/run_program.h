@@ -20,7 +20,7 @@
 
 #include "support/temp_folder.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 inline std::string program_path() {
   const char* bin = std::getenv("TARNWICK_BIN");
@@ -129,4 +129,4 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
   return outcome;
 }
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

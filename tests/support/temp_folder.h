@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,4 +52,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

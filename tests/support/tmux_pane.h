@@ -41,7 +41,7 @@
 #include "support/run_program.h"
 #include "support/tmux_screen.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 // The tmux program: $TARNWICK_TMUX if set, else the first `tmux` on PATH;
 // empty when there is none.
@@ -588,4 +588,4 @@ class TmuxPane {
   std::string tty_;
 };
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 // The pieces one after the other. (Used instead of `"text" + string`, which
 // some compilers warn about wrongly.)
@@ -223,4 +223,4 @@ inline std::string screen_difference(const std::vector<std::string>& actual,
   return out;
 }
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

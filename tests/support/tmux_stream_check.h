@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 namespace stream_check_detail {
 
@@ -112,4 +112,4 @@ inline std::string unexpected_terminal_bytes(std::string_view bytes, bool utf8) 
   return {};
 }
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

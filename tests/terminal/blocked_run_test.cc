@@ -8,7 +8,7 @@
 #include "terminal/output_fifo.h"
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 class BlockedRunTest : public TerminalTest {};
@@ -36,4 +36,4 @@ TEST_F(BlockedRunTest, TitleIsShownWhileTheOutputIsBeingOpened) {
 }
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

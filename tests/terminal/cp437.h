@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 inline std::string utf8(char32_t code) {
   std::string out;
@@ -56,4 +56,4 @@ inline std::string ascii_glyph(unsigned char byte) {
   return byte >= 0x20 && byte <= 0x7E ? std::string(1, static_cast<char>(byte)) : "?";
 }
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

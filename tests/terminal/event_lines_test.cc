@@ -10,7 +10,7 @@
 
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 class EventLineTest : public TerminalTest {
@@ -159,4 +159,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

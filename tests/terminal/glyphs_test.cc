@@ -12,7 +12,7 @@
 #include "terminal/cp437.h"
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 // Every byte that an event line can hold and that the screen places as a
@@ -156,4 +156,4 @@ TEST_F(HostileLineTest, DoesNotActOnTheTerminal) {
 }
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

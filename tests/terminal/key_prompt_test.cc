@@ -11,7 +11,7 @@
 #include "support/param_name.h"
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 namespace {
 
@@ -198,4 +198,4 @@ INSTANTIATE_TEST_SUITE_P(Keys, AnswerKeyTest,
                          });
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

@@ -12,7 +12,7 @@
 
 #include "support/tmux_pane.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 // The reading end of the FIFO that the program writes its output dayfile to.
 class OutputFifo {
@@ -67,4 +67,4 @@ class OutputFifo {
   std::string data_;
 };
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

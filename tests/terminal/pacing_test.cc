@@ -10,7 +10,7 @@
 #include "support/tmux_stream_check.h"
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 constexpr unsigned kLines = 1000000;
@@ -58,4 +58,4 @@ TEST_F(PacingTest, MillionLinesSendLittleToTheTerminal) {
 }
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

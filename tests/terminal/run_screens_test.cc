@@ -9,7 +9,7 @@
 
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 class RunScreenTest : public TerminalTest {};
@@ -133,4 +133,4 @@ TEST_F(RunScreenTest, UsageScreenFillsRows1To17) {
 }
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

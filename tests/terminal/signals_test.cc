@@ -12,7 +12,7 @@
 #include "terminal/output_fifo.h"
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 constexpr unsigned kCopies = 300;  // of the sample's 147 lines: 44,100 lines
@@ -117,4 +117,4 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SI
                          });
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

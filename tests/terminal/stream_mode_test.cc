@@ -10,7 +10,7 @@
 #include "support/tmux_stream_check.h"
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 struct StreamCase {
@@ -76,4 +76,4 @@ INSTANTIATE_TEST_SUITE_P(Terms, StreamModeTest,
                          });
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

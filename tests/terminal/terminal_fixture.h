@@ -14,7 +14,7 @@
 #include "support/tmux_pane.h"
 #include "support/tmux_screen.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 class TerminalTest : public ::testing::Test {
  protected:
@@ -180,7 +180,7 @@ inline void expect_cursor_below_closing(const PaneState& state) {
 }
 
 #define EXPECT_SCREEN(shown, expected_rows)                                        \
-  EXPECT_EQ(::tarnwick::testing::screen_difference((shown).rows(), (expected_rows)), "") \
+  EXPECT_EQ(::tarnwick::test::screen_difference((shown).rows(), (expected_rows)), "") \
       << (shown).dump()
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

@@ -9,7 +9,7 @@
 
 #include "terminal/terminal_fixture.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 namespace {
 
 struct Size {
@@ -183,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TinyTerminalTest,
                          });
 
 }  // namespace
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test
