@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "run/fatal_error.h"
+#include "support/fatal_number.h"
 
 namespace tarnwick::testing {
 
@@ -17,16 +17,7 @@ inline std::string cells_of(const Console& console, unsigned row, unsigned first
   return row_of(console, row).substr(first - 1, last - first + 1);
 }
 
-// The number of the FatalError that fn raises, or 0.
-template <typename Fn>
-int fatal_number(Fn fn) {
-  try {
-    fn();
-  } catch (const FatalError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using ::tarnwick::test::fatal_number;
 
 // A text of count bytes cycling through the letters, so that every position
 // can be told apart.

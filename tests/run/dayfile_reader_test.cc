@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "run/fatal_error.h"
+#include "support/fatal_number.h"
 #include "support/temp_folder.h"
 
 namespace tarnwick {
 namespace {
 
+using test::fatal_number;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -49,12 +51,7 @@ class ReaderTest : public ::testing::Test {
   }
 
   static int open_error(DayfileReader& reader, const ResolvedFile& f) {
-    try {
-      reader.open_resolved(f);
-    } catch (const FatalError& e) {
-      return e.number;
-    }
-    return 0;
+    return fatal_number([&] { reader.open_resolved(f); });
   }
 
   test::TempFolder folder_;
@@ -183,12 +180,7 @@ TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
     DayfileReader reader;
     reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
     ASSERT_FALSE(reader.at_end());
-    try {
-      reader.read_line();
-      ADD_FAILURE() << "no error for " << bytes.size() << " bytes";
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.number, 5);
-    }
+    EXPECT_EQ(fatal_number([&] { reader.read_line(); }), 5) << bytes.size() << " bytes";
   }
 }
 
@@ -207,12 +199,7 @@ TEST_F(ReaderTest, ReadPastTheEndIsError62) {
     reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
     while (!reader.at_end()) reader.read_line();
     EXPECT_TRUE(reader.at_end());
-    try {
-      reader.read_line();
-      ADD_FAILURE() << "no error past the end";
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.number, 62);
-    }
+    EXPECT_EQ(fatal_number([&] { reader.read_line(); }), 62) << "past the end";
   }
 }
 
@@ -307,12 +294,7 @@ TEST_F(ReaderTest, FailedReadIsDeviceIoError) {
   if (open_error(reader, resolved("C:\\PROC\\MEM", "/proc/self/mem")) != 0) {
     GTEST_SKIP() << "/proc/self/mem cannot be opened here";
   }
-  try {
-    reader.at_end();
-    ADD_FAILURE() << "the failed read was not raised";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.number, 57);
-  }
+  EXPECT_EQ(fatal_number([&] { reader.at_end(); }), 57) << "the failed read";
 }
 
 // A dayfile cut while it is read (rotated under the run): what was read is
@@ -332,12 +314,9 @@ TEST_F(ReaderTest, InputCutWhileReadIsDeviceIoError) {
     Lines lines;
     lines.emplace_back(reader.read_line());  // the first block is in
     ASSERT_EQ(::truncate(host.c_str(), cut), 0);
-    int number = 0;
-    try {
+    const int number = fatal_number([&] {
       while (!reader.at_end()) lines.emplace_back(reader.read_line());
-    } catch (const FatalError& e) {
-      number = e.number;
-    }
+    });
     EXPECT_EQ(number, 57) << cut;
     ASSERT_LT(lines.size(), all.size()) << cut;
     EXPECT_EQ(lines, Lines(all.begin(), all.begin() + static_cast<long>(lines.size()))) << cut;
@@ -360,12 +339,7 @@ TEST_F(ReaderTest, InputCutWhileReadIsDeviceIoError) {
 
 TEST_F(ReaderTest, EmptyNameIsError52) {
   DayfileReader reader;
-  try {
-    reader.open("");
-    ADD_FAILURE() << "no error for an empty name";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.number, 52);
-  }
+  EXPECT_EQ(fatal_number([&] { reader.open(""); }), 52) << "an empty name";
 }
 
 TEST_F(ReaderTest, OpenByNameInTheWorkingDirectory) {

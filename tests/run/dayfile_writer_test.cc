@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include "run/fatal_error.h"
+#include "support/fatal_number.h"
 #include "support/temp_folder.h"
 
 namespace tarnwick {
 namespace {
+
+using test::fatal_number;
 
 constexpr std::size_t kBlock = DayfileWriter::kBufferSize;
 
@@ -57,22 +60,7 @@ class WriterTest : public ::testing::Test {
   }
 
   int create_error(DayfileWriter& writer, const ResolvedFile& f) {
-    try {
-      writer.create_resolved(f, input_);
-    } catch (const FatalError& e) {
-      return e.number;
-    }
-    return 0;
-  }
-
-  template <typename Step>
-  static int error_of(Step step) {
-    try {
-      step();
-    } catch (const FatalError& e) {
-      return e.number;
-    }
-    return 0;
+    return fatal_number([&] { writer.create_resolved(f, input_); });
   }
 
   test::TempFolder folder_;
@@ -206,7 +194,7 @@ TEST_F(WriterTest, CreateFailures) {
 
 TEST_F(WriterTest, EmptyNameIsError52) {
   DayfileWriter writer;
-  EXPECT_EQ(error_of([&] { writer.create("", input_); }), 52);
+  EXPECT_EQ(fatal_number([&] { writer.create("", input_); }), 52);
 }
 
 TEST_F(WriterTest, NewFileByNameGetsTheUpperCaseName) {
@@ -228,25 +216,25 @@ TEST_F(WriterTest, DeviceFullIsDiskFullAtClose) {
   DayfileWriter writer;
   writer.create_resolved(resolved("C:\\DEV\\FULL", "/dev/full"), input_);
   writer.write_line("A");
-  EXPECT_EQ(error_of([&] { writer.close(); }), 61);
+  EXPECT_EQ(fatal_number([&] { writer.close(); }), 61);
   EXPECT_FALSE(writer.is_open());
-  EXPECT_EQ(error_of([&] { writer.close(); }), 0);  // the second close does nothing
+  EXPECT_EQ(fatal_number([&] { writer.close(); }), 0);  // the second close does nothing
 }
 
 TEST_F(WriterTest, DeviceFullIsDiskFullWhenTheBufferGoesOut) {
   DayfileWriter writer;
   writer.create_resolved(resolved("C:\\DEV\\FULL", "/dev/full"), input_);
-  EXPECT_EQ(error_of([&] { writer.write_line(std::string(kBlock, 'x')); }), 61);
+  EXPECT_EQ(fatal_number([&] { writer.write_line(std::string(kBlock, 'x')); }), 61);
   EXPECT_FALSE(writer.is_open());  // closed at once
-  EXPECT_EQ(error_of([&] { writer.close(); }), 0);
-  EXPECT_EQ(error_of([&] { writer.write_line("more"); }), 52);
+  EXPECT_EQ(fatal_number([&] { writer.close(); }), 0);
+  EXPECT_EQ(fatal_number([&] { writer.write_line("more"); }), 52);
 }
 
 TEST_F(WriterTest, DeviceNullTakesEverything) {
   DayfileWriter writer;
   writer.create_resolved(resolved("C:\\DEV\\NULL", "/dev/null"), input_);
   for (int i = 0; i < 1000; ++i) writer.write_line("an event line of the dayfile");
-  EXPECT_EQ(error_of([&] { writer.close(); }), 0);
+  EXPECT_EQ(fatal_number([&] { writer.close(); }), 0);
   EXPECT_FALSE(writer.is_open());
 }
 
@@ -268,8 +256,8 @@ TEST_F(WriterTest, DestructorWritesOutAndNeverRaises) {
 TEST_F(WriterTest, CloseWhenNeverOpenedDoesNothing) {
   DayfileWriter writer;
   EXPECT_FALSE(writer.is_open());
-  EXPECT_EQ(error_of([&] { writer.close(); }), 0);
-  EXPECT_EQ(error_of([&] { writer.write_line("x"); }), 52);
+  EXPECT_EQ(fatal_number([&] { writer.close(); }), 0);
+  EXPECT_EQ(fatal_number([&] { writer.write_line("x"); }), 52);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "run/fatal_error.h"
+#include "support/fatal_number.h"
 #include "support/param_name.h"
 
 namespace tarnwick {
@@ -23,13 +23,11 @@ struct Resolved {
 
 Resolved resolve(const std::string& name, const std::string& current_dir) {
   Resolved r;
-  try {
+  r.error = test::fatal_number([&] {
     const DosName dos = resolve_name(name, current_dir);
     r.full = dos.full;
     r.pattern = dos.pattern;
-  } catch (const FatalError& e) {
-    r.error = e.number;
-  }
+  });
   return r;
 }
 

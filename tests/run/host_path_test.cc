@@ -12,22 +12,14 @@
 #include "run/dayfile_reader.h"
 #include "run/fatal_error.h"
 #include "support/fake_system_calls.h"
+#include "support/fatal_number.h"
 
 namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The fatal error number a call raises, or 0 when it raises none.
-template <typename Call>
-int error_of(Call call) {
-  try {
-    call();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::fatal_number;
 
 // A fresh folder for each test; the working directory is put back after.
 class HostPathTest : public ::testing::Test {
@@ -156,15 +148,15 @@ TEST_F(HostPathTest, RemovedWorkingDirectory) {
   make_dir("gone");
   enter("gone");
   ASSERT_EQ(::rmdir(path("gone").c_str()), 0);
-  EXPECT_EQ(error_of([] { current_dos_directory(); }), 76);
-  EXPECT_EQ(error_of([] { resolve_file("X.LST"); }), 76);
-  EXPECT_EQ(error_of([] { file_exists("X.LST"); }), 76);
-  EXPECT_EQ(error_of([] { file_exists(""); }), 76);
+  EXPECT_EQ(fatal_number([] { current_dos_directory(); }), 76);
+  EXPECT_EQ(fatal_number([] { resolve_file("X.LST"); }), 76);
+  EXPECT_EQ(fatal_number([] { file_exists("X.LST"); }), 76);
+  EXPECT_EQ(fatal_number([] { file_exists(""); }), 76);
   // A name from the root needs no working directory.
   EXPECT_EQ(resolve_file("C:\\DEV\\NULL").host, "/dev/null");
   EXPECT_FALSE(file_exists("\\DEV\\NULL"));
   // The drive is checked first.
-  EXPECT_EQ(error_of([] { file_exists("D:X"); }), 68);
+  EXPECT_EQ(fatal_number([] { file_exists("D:X"); }), 68);
 }
 
 TEST_F(HostPathTest, FileExistsFindsOrdinaryFiles) {
@@ -190,9 +182,9 @@ TEST_F(HostPathTest, FileExistsFindsOrdinaryFiles) {
   EXPECT_FALSE(file_exists("DAY.LST\\X"));
   EXPECT_FALSE(file_exists("NODIR\\DAY.LST"));
   EXPECT_FALSE(file_exists("\\DEV\\NULL"));
-  EXPECT_EQ(error_of([] { file_exists(".HIDDEN"); }), 64);
-  EXPECT_EQ(error_of([] { file_exists("A<B"); }), 64);
-  EXPECT_EQ(error_of([] { file_exists("D:DAY.LST"); }), 68);
+  EXPECT_EQ(fatal_number([] { file_exists(".HIDDEN"); }), 64);
+  EXPECT_EQ(fatal_number([] { file_exists("A<B"); }), 64);
+  EXPECT_EQ(fatal_number([] { file_exists("D:DAY.LST"); }), 68);
 }
 
 TEST_F(HostPathTest, FileExistsByPattern) {
@@ -258,7 +250,7 @@ TEST_F(HostPathTest, NamesThatAreNot83) {
   EXPECT_FALSE(file_exists("N\\*.TXT"));
   EXPECT_FALSE(file_exists("N\\*.*"));
   EXPECT_FALSE(file_exists("N\\LONGFILE.TXT"));
-  EXPECT_EQ(error_of([] { file_exists("N\\LONGFILENAME.TXT"); }), 64);
+  EXPECT_EQ(fatal_number([] { file_exists("N\\LONGFILENAME.TXT"); }), 64);
   EXPECT_TRUE(file_exists("N\\A B.TXT"));
   EXPECT_EQ(resolve_file("n\\a b.txt").host, path("n/a b.txt"));
 }
@@ -266,8 +258,8 @@ TEST_F(HostPathTest, NamesThatAreNot83) {
 TEST_F(HostPathTest, SymbolicLinkLoopIsABadName) {
   fs::create_symlink("loop", path("loop"));
   enter();
-  EXPECT_EQ(error_of([] { file_exists("LOOP"); }), 64);
-  EXPECT_EQ(error_of([] { resolve_file("LOOP\\X"); }), 64);
+  EXPECT_EQ(fatal_number([] { file_exists("LOOP"); }), 64);
+  EXPECT_EQ(fatal_number([] { resolve_file("LOOP\\X"); }), 64);
 }
 
 // A folder listing that the drive cuts short is a device error wherever a
@@ -279,18 +271,18 @@ TEST_F(HostPathTest, FailedListingIsDeviceIoError) {
   for (int nth : {1, 2}) {
     test::FakeSystemCalls fake;
     fake.fail(Call::kList, nth, EIO);
-    EXPECT_EQ(error_of([] { file_exists("DAY.LST"); }), 57) << nth;
+    EXPECT_EQ(fatal_number([] { file_exists("DAY.LST"); }), 57) << nth;
   }
   {
     test::FakeSystemCalls fake;
     fake.fail(Call::kList, 1, EIO);
-    EXPECT_EQ(error_of([] { file_exists("D*.LST"); }), 57);
+    EXPECT_EQ(fatal_number([] { file_exists("D*.LST"); }), 57);
   }
   {
     test::FakeSystemCalls fake;
     fake.fail(Call::kList, 1, EIO);
     DayfileReader reader;
-    EXPECT_EQ(error_of([&] { reader.open("DAY.LST"); }), 57);
+    EXPECT_EQ(fatal_number([&] { reader.open("DAY.LST"); }), 57);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "run/fatal_error.h"
 #include "run/host_path.h"
 #include "support/fake_system_calls.h"
+#include "support/fatal_number.h"
 #include "support/temp_folder.h"
 
 namespace tarnwick {
@@ -24,15 +25,7 @@ using test::write_file;
 
 constexpr std::size_t kBlock = DayfileWriter::kBufferSize;
 
-template <typename Step>
-int error_of(Step step) {
-  try {
-    step();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using test::fatal_number;
 
 class SystemCallsTest : public ::testing::Test {
  protected:
@@ -108,11 +101,11 @@ TEST_F(SystemCallsTest, RefusedBlockIsNeverWrittenAgain) {
     writer.create_resolved(resolved("OUT.LST"), no_input_);
     int number = 0;
     for (const std::string& line : lines(100)) {
-      number = error_of([&] { writer.write_line(line); });
+      number = fatal_number([&] { writer.write_line(line); });
       if (number != 0) break;
     }
     EXPECT_EQ(number, c.number) << c.error;
-    EXPECT_EQ(error_of([&] { writer.close(); }), 0) << c.error;
+    EXPECT_EQ(fatal_number([&] { writer.close(); }), 0) << c.error;
     const std::string refused = bytes.substr(kBlock, kBlock);
     int offered = 0;
     for (const auto& record : fake.log()) {
@@ -136,7 +129,7 @@ TEST_F(SystemCallsTest, ShortWriteThenNoSpaceKeepsWhatWasTaken) {
   const std::string bytes = joined(lines(40));
   int number = 0;
   for (const std::string& line : lines(40)) {
-    number = error_of([&] { writer.write_line(line); });
+    number = fatal_number([&] { writer.write_line(line); });
     if (number != 0) break;
   }
   EXPECT_EQ(number, 61);
@@ -190,7 +183,7 @@ TEST_F(SystemCallsTest, FailedSyncIsAFailedWrite) {
     DayfileWriter writer;
     writer.create_resolved(resolved("OUT.LST"), no_input_);
     writer.write_line("(1) Download A");
-    EXPECT_EQ(error_of([&] { writer.close(); }), c.number) << c.nth << " " << c.error;
+    EXPECT_EQ(fatal_number([&] { writer.close(); }), c.number) << c.nth << " " << c.error;
     EXPECT_FALSE(writer.is_open());
     ::unlink(path("OUT.LST").c_str());
   }
