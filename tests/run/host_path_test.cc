@@ -13,6 +13,7 @@
 #include "run/fatal_error.h"
 #include "support/fake_system_calls.h"
 #include "support/fatal_number.h"
+#include "support/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -28,18 +29,11 @@ class HostPathTest : public ::testing::Test {
     char saved[PATH_MAX];
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
     saved_cwd_ = saved;
-    std::string pattern =
-        (fs::temp_directory_path() / "tarnwick-names-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = fs::canonical(pattern).string();
+    dir_ = fs::canonical(folder_.path()).string();
     dos_ = dos_directory_of(dir_);
   }
 
-  void TearDown() override {
-    ASSERT_EQ(::chdir(saved_cwd_.c_str()), 0);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { ASSERT_EQ(::chdir(saved_cwd_.c_str()), 0); }
 
   std::string path(const std::string& relative) const {
     return dir_ + "/" + relative;
@@ -58,6 +52,7 @@ class HostPathTest : public ::testing::Test {
               0);
   }
 
+  test::TempFolder folder_;
   std::string saved_cwd_;
   std::string dir_;  // host path of the folder
   std::string dos_;  // its DOS form
