@@ -21,8 +21,7 @@ TEST_F(BlockedRunTest, TitleIsShownWhileTheOutputIsBeingOpened) {
   OutputFifo fifo(folder_ / "OUT.LST", false);
   ASSERT_TRUE(fifo.made());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(start_run(pane));
 
   const bool titled = pane.wait_for_text(3, 1, "Tarnwick", std::chrono::seconds(3));
   EXPECT_FALSE(pane.exit_code().has_value());

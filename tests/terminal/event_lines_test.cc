@@ -19,7 +19,7 @@ class EventLineTest : public TerminalTest {
   PaneScreen run_to_end(const std::string& dayfile_bytes) {
     write_file(folder_ / "DAYFILE.LST", dayfile_bytes);
     TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
-    if (!pane.ready() || !pane.go()) return {};
+    if (!start_run(pane)) return {};
     EXPECT_EQ(pane.wait_for_exit(), 0);
     expect_cursor_below_closing(pane.state());
     return pane.capture();
@@ -57,8 +57,7 @@ TEST_F(EventLineTest, ShorterLineIsShownBesideTheLeftover) {
   const std::string stopper = "(.% a line whose node number cannot be read";
   write_file(folder_ / "DAYFILE.LST", dayfile({long_line, stopper}));
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(pane.wait_for_text(8, 1, "Hit any key to return to system"));
 
   const PaneScreen shown = pane.capture();

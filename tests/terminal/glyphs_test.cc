@@ -69,9 +69,7 @@ TEST_P(GlyphTest, EveryPlacedByteShowsItsGlyph) {
   options.locale = c.locale;
   options.keep_terminal_bytes = true;
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  ASSERT_EQ(run_to_exit(pane), 0);
 
   const PaneScreen shown = pane.capture();
   EXPECT_SCREEN(shown,

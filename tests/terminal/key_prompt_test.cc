@@ -98,9 +98,7 @@ TEST_F(KeyPromptTest, NoPromptWhenInputIsNotTheKeyboard) {
   PaneOptions options;
   options.input_file = "/dev/null";
   TmuxPane pane(folder_.path(), same_file_arguments(), options);
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 255);
+  ASSERT_EQ(run_to_exit(pane), 255);
 
   const PaneScreen shown = pane.capture();
   ExpectedScreen expected;
@@ -120,9 +118,7 @@ TEST_F(KeyPromptTest, NoPromptWhenOutputIsNotTheDisplay) {
   PaneOptions options;
   options.output_file = "report.txt";
   TmuxPane pane(folder_.path(), same_file_arguments(), options);
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 255);
+  ASSERT_EQ(run_to_exit(pane), 255);
 
   EXPECT_SCREEN(pane.capture(), ExpectedScreen().rows());
   const std::string report = read_file(folder_ / "report.txt");
@@ -140,8 +136,7 @@ TEST_F(KeyPromptTest, NoPromptWhenOutputIsNotTheDisplay) {
 // program with the keyboard's modes put back and the cursor shown.
 TEST_F(KeyPromptTest, SignalsWhileWaitingForTheKey) {
   TmuxPane pane(folder_.path(), same_file_arguments());
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(pane.wait_for_text(7, 1, "Hit any key to return to system"));
   ASSERT_TRUE(wait_for_key_wait(pane));
 
@@ -165,8 +160,7 @@ class AnswerKeyTest : public KeyPromptTest,
 // shell after the program.
 TEST_P(AnswerKeyTest, EndsTheRunAndLeavesNothingBehind) {
   TmuxPane pane(folder_.path(), same_file_arguments(), keep_typed());
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(pane.wait_for_text(7, 1, "Hit any key to return to system"));
   ASSERT_TRUE(wait_for_key_wait(pane));
   pane.send_keys(GetParam());

@@ -17,9 +17,7 @@ class RunScreenTest : public TerminalTest {};
 TEST_F(RunScreenTest, CompleteRunOfTheSampleLeavesTheFinalScreen) {
   write_file(folder_ / "DAYFILE.LST", sample_dayfile());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  ASSERT_EQ(run_to_exit(pane), 0);
 
   const PaneScreen shown = pane.capture(true);
   EXPECT_SCREEN(shown, sample_final_screen(shown).rows());
@@ -48,9 +46,7 @@ TEST_F(RunScreenTest, AttributesAreResetForWhatFollows) {
   PaneOptions options;
   options.text_after_exit = "PROMPT";
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  ASSERT_EQ(run_to_exit(pane), 0);
 
   const PaneScreen shown = pane.capture(true);
   EXPECT_EQ(shown.text(5, 1, 6), "PROMPT") << shown.dump();
@@ -79,9 +75,7 @@ class MissingInputTest : public TerminalTest,
 TEST_P(MissingInputTest, ShowsTheMessageAndEndsWithCode2) {
   const MissingCase& c = GetParam();
   TmuxPane pane(folder_.path(), {c.argument});
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 2);
+  ASSERT_EQ(run_to_exit(pane), 2);
 
   ExpectedScreen expected;
   expected.put(2, 1, "ERROR! : Could not find TBBS dayfile specified as :");
@@ -118,9 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunScreenTest, UsageScreenFillsRows1To17) {
   TmuxPane pane(folder_.path(), {});
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 1);
+  ASSERT_EQ(run_to_exit(pane), 1);
 
   ExpectedScreen expected;
   for (unsigned i = 0; i < 17; ++i) expected.put(i + 1, 1, usage_lines()[i]);

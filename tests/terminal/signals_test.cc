@@ -49,8 +49,7 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
   OutputFifo fifo(folder_ / "OUT.LST");
   ASSERT_TRUE(fifo.ok());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(fifo.read_first());
 
   const int before = pane.waiting_input();
@@ -86,8 +85,7 @@ TEST_P(TerminationTest, EndsByTheSignalWithTheTerminalRestored) {
   options.text_after_exit = "PROMPT";
   options.keep_terminal_bytes = true;
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(fifo.read_first());
 
   kill(pane.program_pid(), signal_number);

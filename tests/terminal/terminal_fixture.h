@@ -24,6 +24,18 @@ class TerminalTest : public ::testing::Test {
     }
   }
 
+  // The program started in its pane: the pane set up, then the program let
+  // go. False, the failure recorded, when either did not happen.
+  static bool start_run(TmuxPane& pane) { return pane.ready() && pane.go(); }
+
+  // The program's whole run in its pane: started, then its end awaited. The
+  // exit code, or -1, the failure recorded, when it did not start or end.
+  static int run_to_exit(TmuxPane& pane,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    if (!start_run(pane)) return -1;
+    return pane.wait_for_exit(timeout);
+  }
+
   TempFolder folder_;
 };
 

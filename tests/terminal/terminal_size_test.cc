@@ -33,9 +33,7 @@ TEST_P(TerminalSizeTest, SampleRunIsDrawnFromTheTopLeft) {
   const Size size = GetParam();
   write_file(folder_ / "DAYFILE.LST", sample_dayfile());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, sized());
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  ASSERT_EQ(run_to_exit(pane), 0);
 
   const PaneScreen shown = pane.capture();
   EXPECT_SCREEN(shown, sample_final_screen(shown).rows(size.width, size.height));
@@ -47,9 +45,7 @@ TEST_P(TerminalSizeTest, SampleRunIsDrawnFromTheTopLeft) {
 TEST_P(TerminalSizeTest, UsageScreenIsClipped) {
   const Size size = GetParam();
   TmuxPane pane(folder_.path(), {"/?"}, sized());
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 1);
+  ASSERT_EQ(run_to_exit(pane), 1);
 
   ExpectedScreen expected;
   for (unsigned i = 0; i < 17; ++i) expected.put(i + 1, 1, usage_lines()[i]);
@@ -67,9 +63,7 @@ TEST_P(TerminalSizeTest, FullScreenLineIsClipped) {
   const std::string line = ruler(1600);
   write_file(folder_ / "DAYFILE.LST", dayfile({line}));
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, sized());
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  ASSERT_EQ(run_to_exit(pane), 0);
 
   const PaneScreen shown = pane.capture();
   ExpectedScreen expected;
@@ -114,8 +108,7 @@ TEST_P(ResizeTest, FramesFollowTheTerminalsNewSize) {
   options.width = resize.from.width;
   options.height = resize.from.height;
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
+  ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(pane.wait_for_text(8, 1, "Hit any key to return to system"));
   ASSERT_TRUE(pane.resize(resize.to.width, resize.to.height));
   ASSERT_TRUE(wait_for_key_wait(pane));
@@ -160,9 +153,7 @@ TEST_P(TinyTerminalTest, RunCompletesAndWhatFitsIsDrawn) {
   options.width = size.width;
   options.height = size.height;
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
-  ASSERT_TRUE(pane.ready());
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  ASSERT_EQ(run_to_exit(pane), 0);
 
   const PaneScreen shown = pane.capture();
   ExpectedScreen expected;
