@@ -52,6 +52,20 @@ struct RunOptions {
   std::function<void(pid_t)> while_running;  // called in the parent after start
 };
 
+// Everything that comes through the read end of a pipe until its write end
+// is closed; then the read end is closed too.
+inline std::string read_to_end(int fd) {
+  std::string bytes;
+  char block[65536];
+  ssize_t got;
+  while ((got = read(fd, block, sizeof block)) != 0) {
+    if (got > 0) bytes.append(block, static_cast<std::size_t>(got));
+    if (got < 0 && errno != EINTR) break;
+  }
+  close(fd);
+  return bytes;
+}
+
 inline Outcome run_tarnwick(const std::filesystem::path& folder,
                             const std::vector<std::string>& args,
                             const RunOptions& options = {}) {
@@ -100,24 +114,8 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
   if (options.stdout_pipe) close(pipe_ends[1]);
   if (options.stderr_pipe) close(error_ends[1]);
   if (options.while_running) options.while_running(pid);
-  if (options.stdout_pipe) {
-    char block[65536];
-    ssize_t got;
-    while ((got = read(pipe_ends[0], block, sizeof block)) != 0) {
-      if (got > 0) outcome.out.append(block, static_cast<std::size_t>(got));
-      if (got < 0 && errno != EINTR) break;
-    }
-    close(pipe_ends[0]);
-  }
-  if (options.stderr_pipe) {
-    char block[4096];
-    ssize_t got;
-    while ((got = read(error_ends[0], block, sizeof block)) != 0) {
-      if (got > 0) outcome.err.append(block, static_cast<std::size_t>(got));
-      if (got < 0 && errno != EINTR) break;
-    }
-    close(error_ends[0]);
-  }
+  if (options.stdout_pipe) outcome.out = read_to_end(pipe_ends[0]);
+  if (options.stderr_pipe) outcome.err = read_to_end(error_ends[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
