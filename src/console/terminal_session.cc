@@ -4,7 +4,8 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <stdexcept>
+
+#include "run/contract.h"
 
 namespace tarnwick {
 
@@ -61,9 +62,7 @@ bool in_background(int fd) {
 }  // namespace
 
 TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input_fd) {
-  if (g_active) {
-    throw std::logic_error("a terminal session is already active");
-  }
+  TARNWICK_ASSERT(!g_active, "one terminal session at a time");
   g_active = 1;
 
   // A run started in the background (`tarnwick ... &`) leaves the terminal's

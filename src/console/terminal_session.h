@@ -22,7 +22,8 @@ class TerminalSession {
  public:
   // input_fd: the keyboard (standard input); its modes are changed only when
   // it is a terminal. display_fd: the terminal drawn on, or -1 in stream mode.
-  // Throws std::logic_error when another session is active.
+  // There is one session at a time: a second one made while one is active
+  // is a broken contract (TARNWICK_ASSERT).
   TerminalSession(int input_fd, int display_fd);
   ~TerminalSession();
 

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -117,7 +116,7 @@ TEST(TerminalSession, QuietsTheInputForTheRunAndPutsItBack) {
     EXPECT_FALSE(during & ECHO);
     EXPECT_FALSE(during & ISIG);
     EXPECT_EQ(during & ICANON, before & ICANON);
-    EXPECT_THROW(TerminalSession(pty.slave(), -1), std::logic_error);
+    EXPECT_DEATH(TerminalSession(pty.slave(), -1), "one terminal session at a time");
     session.restore();
     EXPECT_EQ(pty.local_modes(), before);
   }
