@@ -31,8 +31,8 @@ constexpr std::string_view kTitle =
     "Tarnwick " TARNWICK_TITLE_VERSION " - Ghost Task filter for TBBS 2.2m dayfiles";
 static_assert(kTitle.size() <= 68, "the title must end before the count");
 
-constexpr std::string_view kDone = "Done...                              ";
-static_assert(kDone.size() == 37);
+constexpr std::string_view kDoneText = "Done...                              ";
+static_assert(kDoneText.size() == 37);
 
 // Ctrl-C and Ctrl-\ do nothing for the whole run, and a closed standard
 // output is a failed write that the console passes over, not a signal. A
@@ -147,7 +147,7 @@ int run_program(int argc, const char* const* argv) {
     close_all(reader, writer);
     step = Step::kDone;
     console->locate(kRow, kColumn);
-    console->print_line(kDone);
+    console->print_line(kDoneText);
     step = Step::kEnd;
     return end_program(0, *console, reader, writer);
   } catch (const FatalError& e) {
