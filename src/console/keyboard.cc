@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "console/keyboard_wait.h"
-
 namespace tarnwick {
 
 namespace {

@@ -6,9 +6,16 @@ namespace tarnwick {
 // True when standard input and standard output are both terminals.
 bool at_the_console();
 
-// A pause of 500 ms, keys typed so far discarded, then one key awaited with
-// echo and signal keys off; the rest of that key (an escape sequence) is
-// discarded and the terminal's modes are put back.
+// On standard input: a pause of 500 ms, keys typed so far discarded, then
+// one key awaited with echo and signal keys off; the rest of that key (an
+// escape sequence) is discarded and the terminal's modes are put back.
 void wait_for_key();
+
+// The same wait on any descriptor, with its two times given: sleeps
+// pause_ms; discards what was typed so far; with echo, signal keys and flow
+// control off, waits for one byte; discards whatever else arrives within
+// settle_ms after it; puts the modes back. Returns at once when fd is not a
+// terminal; returns after end of input or a read error too.
+void wait_for_key_on(int fd, int pause_ms, int settle_ms);
 
 }  // namespace tarnwick

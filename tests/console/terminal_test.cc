@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "console/keyboard_wait.h"
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/start_console.h"
 #include "console/terminal_display.h"
