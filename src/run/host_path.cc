@@ -155,17 +155,6 @@ Resolution resolve_against_working_directory(std::string_view name) {
 
 }  // namespace
 
-std::string current_dos_directory() {
-  const std::optional<std::string> cwd = working_directory();
-  if (!cwd) fatal_error(err::kPathNotFound);
-  return dos_directory_of(*cwd);
-}
-
-std::string host_path_of(std::string_view dos_full) {
-  const std::optional<std::string> cwd = working_directory();
-  return host_path_of(dos_full, cwd ? std::string_view(*cwd) : "");
-}
-
 std::string host_path_of(std::string_view dos_full, std::string_view host_cwd) {
   std::string_view rest = dos_full;
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);

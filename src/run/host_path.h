@@ -9,11 +9,8 @@
 
 namespace tarnwick {
 
-// The DOS form of the process's working directory; FatalError{76} when it
-// cannot be read.
-std::string current_dos_directory();
-
-// The host path for a DOS full path (see resolve_name).
+// The host path for a DOS full path (see resolve_name), with host_cwd the
+// host working directory (an absolute host path), or "" for none.
 //
 // C:\ is the host root. Each component is looked up in the host directory
 // reached so far, comparing a to z without regard to case and every other
@@ -24,10 +21,6 @@ std::string current_dos_directory();
 // path begins with the working directory itself. A full path that names a
 // directory gives a host path ending in '/'. FatalError{64} when the host
 // reports a name too long or too many symbolic links.
-std::string host_path_of(std::string_view dos_full);
-
-// The same with the host working directory given (an absolute host path),
-// or "" for none.
 std::string host_path_of(std::string_view dos_full, std::string_view host_cwd);
 
 // The host folder that holds a host path: "." for a bare name, "/" for a

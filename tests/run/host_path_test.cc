@@ -128,14 +128,14 @@ TEST_F(HostPathTest, WorkingDirectoryMapsExactly) {
   const ResolvedFile f = resolve_file("x.txt");
   EXPECT_EQ(f.dos.full, dos_ + "\\FOO\\X.TXT");
   EXPECT_EQ(f.host, path("Foo/X.TXT"));
-  EXPECT_EQ(host_path_of(f.dos.full), path("Foo/X.TXT"));
+  EXPECT_EQ(host_path_of(f.dos.full, fs::current_path().string()), path("Foo/X.TXT"));
   EXPECT_EQ(resolve_file("..\\FOO\\x.txt").host, path("Foo/X.TXT"));
 }
 
 TEST_F(HostPathTest, CurrentDosDirectory) {
   make_dir("Sub Dir");
   enter("Sub Dir");
-  EXPECT_EQ(current_dos_directory(), dos_ + "\\SUB DIR");
+  EXPECT_EQ(resolve_file(".").dos.full, dos_ + "\\SUB DIR");
   EXPECT_EQ(resolve_file("").dos.full, dos_ + "\\SUB DIR\\");
 }
 
@@ -143,7 +143,7 @@ TEST_F(HostPathTest, RemovedWorkingDirectory) {
   make_dir("gone");
   enter("gone");
   ASSERT_EQ(::rmdir(path("gone").c_str()), 0);
-  EXPECT_EQ(fatal_number([] { current_dos_directory(); }), 76);
+  EXPECT_EQ(fatal_number([] { resolve_file("."); }), 76);
   EXPECT_EQ(fatal_number([] { resolve_file("X.LST"); }), 76);
   EXPECT_EQ(fatal_number([] { file_exists("X.LST"); }), 76);
   EXPECT_EQ(fatal_number([] { file_exists(""); }), 76);
