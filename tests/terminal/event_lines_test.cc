@@ -53,22 +53,16 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LeftoverColumnsTest, ::testing::Range(74u, 80u
 // be read stops the run right after that progress display, with the report
 // and the key prompt below it.
 TEST_F(EventLineTest, ShorterLineIsShownBesideTheLeftover) {
-  const std::string long_line = ruler(79);
-  const std::string stopper = "(.% a line whose node number cannot be read";
-  write_file(folder_ / "DAYFILE.LST", dayfile({long_line, stopper}));
+  const StoppedRun run;
+  write_file(folder_ / "DAYFILE.LST", run.dayfile_bytes());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"});
   ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(pane.wait_for_text(8, 1, "Hit any key to return to system"));
 
   const PaneScreen shown = pane.capture();
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, " 2 ");
-  expected.put(4, 2, stopper);
-  expected.put(4, 75, long_line.substr(73));
+  ExpectedScreen expected = run.screen(shown);
   EXPECT_TRUE(is_report(shown.row(6), "Type mismatch")) << shown.row(6);
   expected.put(6, 1, shown.row(6));
-  expected.put(8, 1, "Hit any key to return to system");
   EXPECT_SCREEN(shown, expected.rows());
 
   ASSERT_TRUE(wait_for_key_wait(pane));

@@ -39,6 +39,13 @@ class KeyPromptTest : public TerminalTest {
     expected.put(7, 1, "Hit any key to return to system");
     EXPECT_SCREEN(shown, expected.rows());
   }
+
+  // After the key: the cursor shown at row 8 column 1, below the prompt.
+  static void expect_cursor_below_prompt(const PaneState& state) {
+    EXPECT_EQ(state.cursor_row, 8u);
+    EXPECT_EQ(state.cursor_column, 1u);
+    EXPECT_TRUE(state.cursor_visible);
+  }
 };
 
 // Keys typed before the prompt, and keys typed during its pause, do not
@@ -81,9 +88,7 @@ TEST_F(KeyPromptTest, WaitsForAKeyPressedAfterThePause) {
   ASSERT_EQ(pane.wait_for_exit(), 255);
   expect_report_screen(pane.capture());
   const PaneState after = pane.state();
-  EXPECT_EQ(after.cursor_row, 8u);
-  EXPECT_EQ(after.cursor_column, 1u);
-  EXPECT_TRUE(after.cursor_visible);
+  expect_cursor_below_prompt(after);
   // (The echo of the keys typed ahead went into the scrollback when the
   // screen was cleared; tmux keeps a cleared screen's rows.)
   EXPECT_EQ(after.scrolled_off, during.scrolled_off);
@@ -168,9 +173,7 @@ TEST_P(AnswerKeyTest, EndsTheRunAndLeavesNothingBehind) {
   ASSERT_EQ(pane.wait_for_exit(), 255);
   expect_report_screen(pane.capture());
   const PaneState after = pane.state();
-  EXPECT_EQ(after.cursor_row, 8u);
-  EXPECT_EQ(after.cursor_column, 1u);
-  EXPECT_TRUE(after.cursor_visible);
+  expect_cursor_below_prompt(after);
   EXPECT_EQ(after.scrolled_off, 0u);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
   EXPECT_EQ(pane.typed_after_exit(), "\n");

@@ -139,7 +139,8 @@ inline bool wait_for_key_wait(TmuxPane& pane) {
   return true;
 }
 
-// The 17 lines of the usage screen.
+// The 17 lines of the usage screen, written out again on purpose: the tests
+// hold the program to these texts instead of taking them from run/usage.cc.
 inline const std::vector<std::string>& usage_lines() {
   static const std::vector<std::string> lines = {
       "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events",
@@ -181,6 +182,28 @@ inline ExpectedScreen sample_final_screen(const PaneScreen& shown) {
   expected.put(4, 75, "rds");
   return expected;
 }
+
+// A run that stops at its second event line: a line of 79 columns, then one
+// whose node number cannot be read, "Type mismatch".
+struct StoppedRun {
+  std::string first = ruler(79);
+  std::string stopper = "(.% a line whose node number cannot be read";
+
+  std::string dayfile_bytes() const { return dayfile({first, stopper}); }
+
+  // The screen at its key prompt, all but the report on row 6: the count 2,
+  // the stopper on row 4 beside the first line's last columns, the prompt on
+  // row 8.
+  ExpectedScreen screen(const PaneScreen& shown) const {
+    ExpectedScreen expected;
+    expect_title(shown, expected);
+    expected.put(3, 70, " 2 ");
+    expected.put(4, 2, stopper);
+    expected.put(4, 75, first.substr(73));
+    expected.put(8, 1, "Hit any key to return to system");
+    return expected;
+  }
+};
 
 // After a complete run: the cursor shown under the closing message, at row 5
 // column 1, and no row pushed into the terminal's scrollback.

@@ -101,9 +101,8 @@ class ResizeTest : public TerminalTest, public ::testing::WithParamInterface<Res
 // were hidden come into view, cells that no longer fit are left out.
 TEST_P(ResizeTest, FramesFollowTheTerminalsNewSize) {
   const Resize resize = GetParam();
-  const std::string long_line = ruler(79);
-  const std::string stopper = "(.% a line whose node number cannot be read";
-  write_file(folder_ / "DAYFILE.LST", dayfile({long_line, stopper}));
+  const StoppedRun run;
+  write_file(folder_ / "DAYFILE.LST", run.dayfile_bytes());
   PaneOptions options;
   options.width = resize.from.width;
   options.height = resize.from.height;
@@ -116,14 +115,9 @@ TEST_P(ResizeTest, FramesFollowTheTerminalsNewSize) {
   ASSERT_EQ(pane.wait_for_exit(), 255);
 
   const PaneScreen shown = pane.capture();
-  ExpectedScreen expected;
-  expect_title(shown, expected);
-  expected.put(3, 70, " 2 ");
-  expected.put(4, 2, stopper);
-  expected.put(4, 75, long_line.substr(73));
+  ExpectedScreen expected = run.screen(shown);
   expected.put(6, 1, "Type mismatch in line 0 of module TARNWICK at address ");
   expected.put(6, 55, shown.text(6, 55, 9));  // the address
-  expected.put(8, 1, "Hit any key to return to system");
   EXPECT_SCREEN(shown, expected.rows(resize.to.width, resize.to.height));
   const PaneState state = pane.state();
   EXPECT_EQ(state.cursor_row, 9u);
