@@ -1,6 +1,6 @@
 # The include graph of the program's code is its link graph. A header belongs
 # to the target that lists it (src/CMakeLists.txt); every file of a target
-# includes, beside <...> headers, only headers of its own target and of the
+# includes, beside the system's headers, only headers of its own target and of the
 # targets it links, and a target links no target whose headers it does not
 # include. Every file under src/ belongs to exactly one target.
 #
@@ -48,13 +48,18 @@ set(picture "")
 foreach(target IN LISTS tarnwick_targets)
   set(included "")
   foreach(file IN LISTS ${target}_files)
-    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*$" "\\1;\\2"
+             parts "${line}")
+      list(GET parts 0 delimiter)
+      list(GET parts 1 header)
       list(FIND headers "${header}" index)
       if(index LESS 0)
-        list(APPEND problems "${file} includes \"${header}\", a header of no target")
-        continue()
+        if(delimiter STREQUAL "\"")
+          list(APPEND problems "${file} includes \"${header}\", a header of no target")
+        endif()
+        continue()  # <...>: the system's and the standard library's
       endif()
       list(GET header_owners ${index} owner)
       if(NOT owner STREQUAL target)
