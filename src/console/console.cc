@@ -85,25 +85,42 @@ void Console::locate(int row, int column) {
 }
 
 void Console::print_text(std::string_view text) {
+  if (discarded()) {
+    return;
+  }
   fit(text.size());
   write_text(text);
 }
 
 void Console::print_line(std::string_view text) {
+  if (discarded()) {
+    return;
+  }
   print_text(text);
   end_line();
 }
 
 void Console::print_count(std::int32_t value) {
+  if (discarded()) {
+    return;
+  }
   const CountText count = count_text(value);
   fit(count.length);
   write_text(count.view());
   end_line();
 }
 
-void Console::raw_line_end() { end_line(); }
+void Console::raw_line_end() {
+  if (discarded()) {
+    return;
+  }
+  end_line();
+}
 
 void Console::raw_text(std::string_view text) {
+  if (discarded()) {
+    return;
+  }
   if (stream_mode_) {
     stream_->put_text(text);
     stream_column_ = advanced(stream_column_, text.size());

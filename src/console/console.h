@@ -42,6 +42,9 @@ class Console {
   // The outside, attached once by start_console.
   void attach_display(std::unique_ptr<TerminalDisplay> display);
   void attach_stream(int fd, bool safe_for_terminal);
+  // Standard output that nobody can read (the null device): in stream mode
+  // the texts are not formed at all. locate still checks its position.
+  void discard_stream() { discard_ = true; }
   void attach_session(std::unique_ptr<TerminalSession> session);
 
   // The least time between two frames (or stream write-outs) at tick().
@@ -86,6 +89,7 @@ class Console {
   bool bell_pending() const { return bell_pending_; }
 
  private:
+  bool discarded() const { return discard_ && stream_mode_; }
   void fit(std::size_t length);
   void write_text(std::string_view text);
   void write_display(std::string_view text);
@@ -105,6 +109,7 @@ class Console {
   unsigned stream_column_ = 1;
   bool bell_pending_ = false;
   bool finished_ = false;
+  bool discard_ = false;
   Screen screen_;
   std::unique_ptr<StreamSink> stream_;
   Pacer pacer_;
