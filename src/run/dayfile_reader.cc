@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "run/errno_map.h"
 #include "run/fatal_error.h"
 
@@ -38,9 +42,26 @@ bool has_special_byte(std::uint64_t word) {
          has_zero_byte(word ^ (kOnes * 0x0D)) || has_zero_byte(word ^ (kOnes * 0x1A));
 }
 
-// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. Eight bytes are
-// tested at a time; the word that holds one is then searched byte by byte.
+// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. All four are below
+// 0x20 and text has few such bytes: sixteen bytes at a time (SSE2) or eight
+// (elsewhere, and for the rest of the range) are tested for any byte below
+// 0x20 or any of the four, and only a block that holds one is looked at byte
+// by byte.
 const char* find_special(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F);
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    auto low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)));
+    while (low != 0) {
+      const char* at = from + __builtin_ctz(low);
+      if (is_special(*at)) return at;
+      low &= low - 1;
+    }
+    from += 16;
+  }
+#endif
   while (to - from >= 8) {
     std::uint64_t word;
     std::memcpy(&word, from, sizeof word);
@@ -162,6 +183,29 @@ void DayfileReader::append(const char* bytes, std::size_t count) {
 
 std::string_view DayfileReader::read_line() {
   if (at_end()) fatal_error(err::kInputPastEnd);
+  // The common line lies in the buffer with the carriage return that ends
+  // it and the byte after that, and holds no NUL or line feed: it is handed
+  // on as it stands in the buffer. The buffer is not refilled before the
+  // next at_end or read_line.
+  const char* const block = buffer_.get();
+  const char* const start = block + position_;
+  const char* const end = block + fill_;
+  const char* const special = find_special(start, end);
+  if (end - special >= 2 && *special == kCarriageReturn) {
+    position_ = static_cast<std::size_t>(special + 1 - block);
+    if (block[position_] == kLineFeed) {
+      ++position_;
+    } else if (block[position_] == kCtrlZ) {
+      end_ = true;
+    }
+    return std::string_view(start, static_cast<std::size_t>(special - start));
+  }
+  return gather_line();
+}
+
+// Any other line is gathered from the buffer, and from as many refills as it
+// spans, into a buffer of its own.
+std::string_view DayfileReader::gather_line() {
   line_length_ = 0;
   // Whether the byte just taken was a line feed of the text: a carriage
   // return right after one is text too.

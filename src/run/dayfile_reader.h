@@ -25,7 +25,10 @@ class DayfileReader {
   void open(std::string_view name);           // 52, 64, or the open's failure
   void open_resolved(const ResolvedFile& f);  // the same, from a resolved name
   bool at_end();
-  std::string_view read_line();  // valid until the next read_line; 62 at end
+  // The next event line; 62 at the end. It stays valid until the next
+  // at_end or read_line: a line that lies whole in the buffer is handed on
+  // as a view of it, any other is gathered into a buffer of its own.
+  std::string_view read_line();
   void close();                  // does nothing when not open
   bool is_open() const;
 
@@ -35,6 +38,7 @@ class DayfileReader {
 
  private:
   bool refill();  // false at the end of the file, which sets the end flag
+  std::string_view gather_line();
   void append(const char* bytes, std::size_t count);
 
   int fd_ = -1;
