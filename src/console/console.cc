@@ -23,6 +23,8 @@ constexpr std::array<bool, 256> make_control_table() {
 }
 constexpr std::array<bool, 256> kControl = make_control_table();
 
+constexpr unsigned kTicksPerClockRead = 64;
+
 bool is_control(char byte) { return kControl[static_cast<unsigned char>(byte)]; }
 bool is_line_break(char byte) { return byte == '\r' || byte == '\n'; }
 
@@ -104,9 +106,9 @@ void Console::print_count(std::int32_t value) {
   if (discarded()) {
     return;
   }
-  const CountText count = count_text(value);
+  const CountText& count = counts_.of(value);
   fit(count.length);
-  write_text(count.view());
+  write_plain(count.view());
   end_line();
 }
 
@@ -129,7 +131,15 @@ void Console::raw_text(std::string_view text) {
   }
 }
 
+// The clock is read every kTicksPerClockRead ticks (the first one
+// included): often enough that a frame that is due is drawn within a
+// fraction of a millisecond, rarely enough that reading it costs nothing.
 void Console::tick() {
+  if (ticks_to_clock_ > 0) {
+    --ticks_to_clock_;
+    return;
+  }
+  ticks_to_clock_ = kTicksPerClockRead - 1;
   if (display_) {
     if (pacer_.due(monotonic_coarse_ns())) {
       draw_now();
@@ -179,6 +189,17 @@ void Console::write_text(std::string_view text) {
     write_stream(text);
   } else {
     write_display(text);
+  }
+}
+
+// A text without a byte below 0x20, such as a count text: nothing in it
+// acts on the screen or breaks the stream's line.
+void Console::write_plain(std::string_view text) {
+  if (stream_mode_) {
+    stream_->put_text(text);
+    stream_column_ = advanced(stream_column_, text.size());
+  } else {
+    place(text.data(), text.size());
   }
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 
+#include "console/count_text.h"
 #include "console/pacer.h"
 #include "console/screen.h"
 #include "console/stream_sink.h"
@@ -92,6 +93,7 @@ class Console {
   bool discarded() const { return discard_ && stream_mode_; }
   void fit(std::size_t length);
   void write_text(std::string_view text);
+  void write_plain(std::string_view text);
   void write_display(std::string_view text);
   void write_stream(std::string_view text);
   void place(const char* bytes, std::size_t count);
@@ -112,7 +114,9 @@ class Console {
   bool discard_ = false;
   Screen screen_;
   std::unique_ptr<StreamSink> stream_;
+  CountTexts counts_;
   Pacer pacer_;
+  unsigned ticks_to_clock_ = 0;  // ticks left before tick() reads the clock
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<TerminalSession> session_;
 };

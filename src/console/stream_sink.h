@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,8 +31,20 @@ class StreamSink {
   StreamSink(const StreamSink&) = delete;
   StreamSink& operator=(const StreamSink&) = delete;
 
-  void put_text(std::string_view text);
-  void put_line_end();  // CR LF
+  void put_text(std::string_view text) {
+    if (!safe_for_terminal_ && text.size() < room()) {
+      copy_in(text.data(), text.size());
+    } else {
+      put_text_slowly(text);
+    }
+  }
+  void put_line_end() {  // CR LF
+    if (room() > 2) {
+      copy_in("\r\n", 2);
+    } else {
+      append("\r\n", 2);
+    }
+  }
 
   // Writes out what the buffer holds (nothing when collecting).
   void flush();
@@ -40,6 +53,15 @@ class StreamSink {
   std::size_t pending() const { return used_; }
 
  private:
+  // What fits in the buffer before it is full and written out; 0 while
+  // collecting, which goes the slow way.
+  std::size_t room() const { return fd_ < 0 ? 0 : kCapacity - used_; }
+  // Bytes that leave room to spare: the buffer does not become full.
+  void copy_in(const char* bytes, std::size_t count) {
+    std::memcpy(buffer_.get() + used_, bytes, count);
+    used_ += count;
+  }
+  void put_text_slowly(std::string_view text);
   void append(const char* bytes, std::size_t count);
   void append_safe(const char* bytes, std::size_t count);
 

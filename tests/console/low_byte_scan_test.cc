@@ -7,11 +7,12 @@
 namespace tarnwick {
 namespace {
 
-// A low byte at every position of texts around the 8-byte words, among
-// bytes that sit at the edges of the test (0x20, 0x7F, 0x80, 0xA0, 0xFF).
+// A low byte at every position of texts around the 16-byte blocks and the
+// 8-byte words after them, among bytes that sit at the edges of the test
+// (0x20, 0x7F, 0x80, 0xA0, 0xFF).
 TEST(LowByteScan, FindsTheFirstLowByteAtEveryPosition) {
   const std::string fill = "\x20\x7f\x80\xa0\xff\x21" "abc\xe0";
-  for (std::size_t length = 0; length <= 25; ++length) {
+  for (std::size_t length = 0; length <= 50; ++length) {
     std::string text;
     for (std::size_t i = 0; i < length; ++i) {
       text.push_back(fill[i % fill.size()]);
