@@ -1,5 +1,6 @@
 #include "filter/event_filter.h"
 
+#include <cstring>
 #include <new>
 
 #include "filter/event_keyword.h"
@@ -16,10 +17,11 @@ constexpr int kCountColumn = 70;
 
 EventFilter::EventFilter() {
   try {
-    held_line_.reserve(kMaxLineLength);
+    held_line_.reset(new char[kMaxLineLength]);
   } catch (const std::bad_alloc&) {
     fatal_error(err::kOutOfMemory);
   }
+  held_capacity_ = kMaxLineLength;
 }
 
 void EventFilter::process_line(std::string_view line, Console& console,
@@ -38,7 +40,7 @@ void EventFilter::process_line(std::string_view line, Console& console,
     case EventKeyword::kBaudCall:
       // A new call: the line before it goes out with it, and whatever ran
       // on that line's node is over.
-      out.write_line(held_line_);
+      out.write_line(held_line());
       out.write_line(line);
       flags_.clear(held_node_);
       break;
@@ -90,11 +92,18 @@ void EventFilter::show_progress(std::string_view line,
 // The buffer was made for the longest event line, so the copy normally
 // reuses it; only a longer line makes it grow.
 void EventFilter::hold(std::string_view line, int node) {
-  try {
-    held_line_.assign(line);
-  } catch (const std::bad_alloc&) {
-    fatal_error(err::kOutOfStringSpace);
+  if (line.size() > held_capacity_) {
+    try {
+      held_line_.reset(new char[line.size()]);
+    } catch (const std::bad_alloc&) {
+      fatal_error(err::kOutOfStringSpace);
+    }
+    held_capacity_ = line.size();
   }
+  if (!line.empty()) {
+    std::memcpy(held_line_.get(), line.data(), line.size());
+  }
+  held_length_ = line.size();
   held_node_ = node;
 }
 
@@ -102,6 +111,8 @@ std::int32_t EventFilter::line_count() const { return line_count_; }
 
 int EventFilter::ghost_flag(int node) const { return flags_.value(node); }
 
-std::string_view EventFilter::held_line() const { return held_line_; }
+std::string_view EventFilter::held_line() const {
+  return std::string_view(held_line_.get(), held_length_);
+}
 
 }  // namespace tarnwick
