@@ -89,6 +89,15 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
 
 void DayfileWriter::write_line(std::string_view line) {
   if (fd_ < 0) fatal_error(err::kBadFileNameOrNumber);
+  // A line that leaves room to spare goes in with one copy; one that fills
+  // the buffer goes the long way, which writes the block out when full.
+  if (line.size() + sizeof kLineEnd < kBufferSize - fill_) {
+    char* const at = buffer_.get() + fill_;
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    std::memcpy(at + line.size(), kLineEnd, sizeof kLineEnd);
+    fill_ += line.size() + sizeof kLineEnd;
+    return;
+  }
   append(line.data(), line.size());
   append(kLineEnd, sizeof kLineEnd);
 }
