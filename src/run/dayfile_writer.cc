@@ -85,6 +85,8 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   }
   cut_pending_ = true;
   fill_ = 0;
+  written_ = 0;
+  write_back_from_ = 0;
 }
 
 void DayfileWriter::write_line(std::string_view line) {
@@ -117,10 +119,26 @@ void DayfileWriter::append(const char* bytes, std::size_t count) {
 void DayfileWriter::write_out_full_buffer() {
   int failure = cut_if_pending();
   if (failure == 0) failure = write_all(buffer_.get(), fill_);
+  if (failure == 0) start_write_back(fill_);
   fill_ = 0;  // written, or dropped: a refused block is never written again
   if (failure == 0) return;
   if (failure == err::kDiskFull) release();  // it keeps what the disk took
   fatal_error(failure);
+}
+
+// Every kWriteBackStep bytes of a regular file the kernel is asked to start
+// writing them to disk, so that the fsync at closing waits only for the
+// rest. A hint only: its result is not looked at, and any failure of the
+// disk is still met where it was, at a write or at the fsync.
+void DayfileWriter::start_write_back(std::size_t written) {
+  if (!regular_) return;
+  written_ += static_cast<off_t>(written);
+  if (written_ - write_back_from_ < kWriteBackStep) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)::sync_file_range(fd_, write_back_from_, written_ - write_back_from_,
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+  write_back_from_ = written_;
 }
 
 int DayfileWriter::cut_if_pending() {

@@ -149,6 +149,22 @@ TEST_F(WriterTest, BlockGoesOutWhenTheLineOrItsLineEndFillsIt) {
   }
 }
 
+// Past the steps at which the kernel is asked to start its write-back, the
+// file still holds every line, in order.
+TEST_F(WriterTest, FileLongerThanTheWriteBackStepsHoldsEveryLine) {
+  const std::string out = path("BIG.LST");
+  DayfileWriter writer;
+  writer.create_resolved(resolved("C:\\T\\BIG.LST", out), input_);
+  std::string expected;
+  for (int i = 0; expected.size() < 2 * DayfileWriter::kWriteBackStep + 5000; ++i) {
+    const std::string line = "(1) Download FILE" + std::to_string(i) + ".ZIP";
+    writer.write_line(line);
+    expected += line + "\r\n";
+  }
+  writer.close();
+  EXPECT_TRUE(content(out) == expected);
+}
+
 TEST_F(WriterTest, LongLineWrittenWhole) {
   std::string line;
   for (int i = 0; i < 40000; ++i) line += static_cast<char>('A' + i % 26);
