@@ -3,7 +3,8 @@
 // the same Ghost flags (only ever 0 or -1), the same held line and count,
 // FatalError{13} exactly for a node number that cannot be read, and the
 // progress display's exact bytes on the stream. The keyword searches (the
-// portable one and the vector one) both find the model's keyword.
+// portable one and the vector ones the machine has) all find the model's
+// keyword.
 //
 // Input: a mode byte (odd: the console draws on its screen instead of the
 // stream), then event lines separated by NUL bytes, which no event line
@@ -137,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(tarnwick::find_event_keyword_portable(line) == expected_keyword);
 #if defined(__SSE2__)
     FUZZ_CHECK(tarnwick::find_event_keyword_sse2(line) == expected_keyword);
+    if (tarnwick::have_avx2()) {
+      FUZZ_CHECK(tarnwick::find_event_keyword_avx2(line) == expected_keyword);
+    }
 #endif
 
     const std::string held_before(filter.held_line());

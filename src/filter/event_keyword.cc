@@ -1,11 +1,12 @@
 #include "filter/event_keyword.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tarnwick {
@@ -77,7 +78,7 @@ bool keyword_at(int k, const char* data, std::size_t size, std::size_t pos) {
 
 // The best keyword, ahead of best in table order, that starts at data[pos];
 // or best.
-int best_at(const char* data, std::size_t size, std::size_t pos, int best) {
+[[gnu::always_inline]] inline int best_at(const char* data, std::size_t size, std::size_t pos, int best) {
   const auto byte = static_cast<unsigned char>(data[pos]);
   const int candidates = kFirstByte.count[byte];
   for (int i = 0; i < candidates; ++i) {
@@ -155,9 +156,11 @@ unsigned candidates_at(const char* p) {
 }
 
 // The candidates of mask, the positions counted from base, checked in turn.
-int best_of(unsigned mask, const char* data, std::size_t size, std::size_t base, int best) {
+template <typename Mask>
+[[gnu::always_inline]] inline int best_of(Mask mask, const char* data, std::size_t size,
+                                          std::size_t base, int best) {
   while (mask != 0 && best > 0) {
-    const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctz(mask));
+    const std::size_t pos = base + static_cast<std::size_t>(std::countr_zero(mask));
     best = best_at(data, size, pos, best);
     mask &= mask - 1;
   }
@@ -179,13 +182,14 @@ EventKeyword find_event_keyword_sse2(std::string_view line) {
   int best = kKeywordCount;
   if (size < kReach) {
     char padded[kReach + kStep] = {};
-    std::memcpy(padded, data, size);
+    if (size > 0) std::memcpy(padded, data, size);
     best = best_of(candidates_at(padded), data, size, 0, best);
     return keyword_of(best);
   }
   std::size_t base = 0;
   for (; base + kReach <= size && best > 0; base += kStep) {
-    best = best_of(candidates_at(data + base), data, size, base, best);
+    const unsigned mask = candidates_at(data + base);
+    if (mask != 0) best = best_of(mask, data, size, base, best);
   }
   if (base + kReach > size && base < size && best > 0) {
     const std::size_t last = size - kReach;
@@ -196,7 +200,157 @@ EventKeyword find_event_keyword_sse2(std::string_view line) {
   return keyword_of(best);
 }
 
-EventKeyword find_event_keyword(std::string_view line) { return find_event_keyword_sse2(line); }
+namespace {
+
+// Teddy, after the multi-literal search of Hyperscan: the first two bytes of
+// the keywords are shared out among eight buckets, and a position is a
+// candidate for a bucket when the low and high halves of its byte and of the
+// byte after it are each those of some keyword of that bucket. Four table
+// lookups (vpshufb) a byte pair give, 32 positions at a time, the buckets
+// each may start; the buckets are chosen so that few other pairs get through
+// (the keywords' pairs BA, Gh Ch, Do Lo No, De Re, En In, Up Ex, Sy, Ca).
+constexpr int kBuckets = 8;
+constexpr unsigned char kBucketOf[kKeywordCount] = {
+    0,  // BAUD CALL
+    1,  // Ghost Task
+    2,  // Download
+    5,  // Upload
+    2,  // Loaded
+    1,  // Chat Request
+    3,  // Deleted
+    4,  // Entered
+    3,  // Read
+    6,  // System Startup
+    6,  // System Shutdown
+    5,  // External Event
+    2,  // No Input
+    7,  // Call Time Limit
+    4,  // Invalid Logon
+    2,  // Loss of Carrier
+    2,  // Logged off at
+};
+constexpr bool every_bucket_fits() {
+  for (const unsigned char bucket : kBucketOf) {
+    if (bucket >= kBuckets) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(every_bucket_fits());
+
+// For each half (low, high) of each byte (first, second) of a pair, the
+// buckets whose keywords have that value there.
+struct NibbleTables {
+  unsigned char first_low[16] = {};
+  unsigned char first_high[16] = {};
+  unsigned char second_low[16] = {};
+  unsigned char second_high[16] = {};
+};
+
+constexpr NibbleTables make_nibble_tables() {
+  NibbleTables tables;
+  for (int k = 0; k < kKeywordCount; ++k) {
+    const auto bit = static_cast<unsigned char>(1u << kBucketOf[k]);
+    const auto first = static_cast<unsigned char>(kEventKeywordTexts[k][0]);
+    const auto second = static_cast<unsigned char>(kEventKeywordTexts[k][1]);
+    tables.first_low[first & 0x0F] |= bit;
+    tables.first_high[first >> 4] |= bit;
+    tables.second_low[second & 0x0F] |= bit;
+    tables.second_high[second >> 4] |= bit;
+  }
+  return tables;
+}
+
+constexpr NibbleTables kNibbles = make_nibble_tables();
+
+__attribute__((target("avx2"))) __m256i table_of(const unsigned char (&table)[16]) {
+  const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+  return _mm256_broadcastsi128_si256(half);
+}
+
+struct TeddyTables {
+  __m256i first_low, first_high, second_low, second_high;
+};
+
+// The mask of the 32 positions from p on that some keyword may start.
+// Reads p[0] to p[32].
+__attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p,
+                                                             const TeddyTables& t) {
+  const __m256i low_half = _mm256_set1_epi8(0x0F);
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  const __m256i first_low = _mm256_and_si256(first, low_half);
+  const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
+  const __m256i second_low = _mm256_and_si256(second, low_half);
+  const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
+  const __m256i buckets = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(t.first_low, first_low),
+                       _mm256_shuffle_epi8(t.first_high, first_high)),
+      _mm256_and_si256(_mm256_shuffle_epi8(t.second_low, second_low),
+                       _mm256_shuffle_epi8(t.second_high, second_high)));
+  const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
+  return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
+}
+
+}  // namespace
+
+// The candidates of 32 positions at a time (AVX2, Teddy), each checked as
+// the portable search does. The loads stay inside the line as in the SSE2
+// search.
+__attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string_view line) {
+  constexpr std::size_t kStep = 32;
+  constexpr std::size_t kReach = kStep + 1;
+  const TeddyTables tables = {table_of(kNibbles.first_low), table_of(kNibbles.first_high),
+                              table_of(kNibbles.second_low), table_of(kNibbles.second_high)};
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  int best = kKeywordCount;
+  if (size < kReach) {
+    char padded[kReach + kStep] = {};
+    if (size > 0) std::memcpy(padded, data, size);
+    best = best_of(teddy_candidates_at(padded, tables), data, size, 0, best);
+    return keyword_of(best);
+  }
+  if (size <= 2 * kStep + 1) {
+    // Most lines: the first 32 positions and the last 32 cover them all,
+    // and their candidates make one mask.
+    const std::uint64_t head = teddy_candidates_at(data, tables);
+    const std::uint64_t tail = teddy_candidates_at(data + size - kReach, tables);
+    best = best_of(head | tail << (size - kReach), data, size, 0, best);
+    return keyword_of(best);
+  }
+  std::size_t base = 0;
+  for (; base + kReach <= size && best > 0; base += kStep) {
+    const unsigned mask = teddy_candidates_at(data + base, tables);
+    if (mask != 0) best = best_of(mask, data, size, base, best);
+  }
+  if (base + kReach > size && base < size && best > 0) {
+    const std::size_t last = size - kReach;
+    const auto done = static_cast<unsigned>(base - last);  // 1 to 32 done
+    const unsigned all = teddy_candidates_at(data + last, tables);
+    const unsigned mask = done == kStep ? 0 : all >> done << done;
+    best = best_of(mask, data, size, last, best);
+  }
+  return keyword_of(best);
+}
+
+namespace {
+
+using Search = EventKeyword (*)(std::string_view);
+
+Search fastest_search() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? find_event_keyword_avx2 : find_event_keyword_sse2;
+}
+
+const Search kFastest = fastest_search();
+
+}  // namespace
+
+bool have_avx2() { return kFastest == find_event_keyword_avx2; }
+
+EventKeyword find_event_keyword(std::string_view line) { return kFastest(line); }
 
 #else
 

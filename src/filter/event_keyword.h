@@ -49,6 +49,10 @@ EventKeyword find_event_keyword_portable(std::string_view line);
 #if defined(__SSE2__)
 // The same search sixteen positions at a time (SSE2, baseline on x86-64).
 EventKeyword find_event_keyword_sse2(std::string_view line);
+
+// The same search 32 positions at a time; only where the machine has AVX2.
+EventKeyword find_event_keyword_avx2(std::string_view line);
+bool have_avx2();
 #endif
 
 }  // namespace tarnwick
