@@ -86,43 +86,46 @@ void Console::locate(int row, int column) {
   cursor_column_ = static_cast<unsigned>(column);
 }
 
-void Console::print_text(std::string_view text) {
-  if (discarded()) {
-    return;
-  }
+void Console::form_text(std::string_view text) {
   fit(text.size());
   write_text(text);
 }
 
-void Console::print_line(std::string_view text) {
-  if (discarded()) {
-    return;
+void Console::form_line(std::string_view text) {
+  // Most texts hold no byte below 0x20: they go to the stream whole, or on
+  // the display, when they fit in the rest of the row, into it with one
+  // copy. That is what the general way below does with them.
+  const char* const end = text.data() + text.size();
+  if (find_low_byte(text.data(), end) == end) {
+    if (stream_mode_) {
+      fit(text.size());
+      stream_->put_text(text);
+      end_line();
+      return;
+    }
+    if (text.size() <= width_ + 1 - cursor_column_) {
+      put_in_row(text);
+      line_end();
+      return;
+    }
   }
-  print_text(text);
+  form_text(text);
   end_line();
 }
 
-void Console::print_count(std::int32_t value) {
-  if (discarded()) {
+void Console::form_count(std::int32_t value) {
+  const CountText& count = counts_.of(value);
+  if (!stream_mode_ && count.length <= width_ + 1 - cursor_column_) {
+    put_in_row(count.view());
+    line_end();
     return;
   }
-  const CountText& count = counts_.of(value);
   fit(count.length);
   write_plain(count.view());
   end_line();
 }
 
-void Console::raw_line_end() {
-  if (discarded()) {
-    return;
-  }
-  end_line();
-}
-
-void Console::raw_text(std::string_view text) {
-  if (discarded()) {
-    return;
-  }
+void Console::form_raw_text(std::string_view text) {
   if (stream_mode_) {
     stream_->put_text(text);
     stream_column_ = advanced(stream_column_, text.size());
@@ -245,6 +248,12 @@ void Console::write_stream(std::string_view text) {
     }
     p = run_end;
   }
+}
+
+// Characters at the cursor that fit in the rest of its row.
+void Console::put_in_row(std::string_view text) {
+  screen_.put(cursor_row_, cursor_column_, text.data(), text.size());
+  cursor_column_ += static_cast<unsigned>(text.size());
 }
 
 // Characters at the cursor, wrapping to the next row once the row is full.

@@ -54,14 +54,26 @@ class Console {
   // Operations used by the rest of the program.
   void clear_screen();
   void locate(int row, int column);  // FatalError{5} when outside the screen
-  void print_text(std::string_view text);
-  void print_line(std::string_view text);
-  void print_count(std::int32_t value);
+  // The print operations and the raw texts below form nothing when the
+  // stream is discarded.
+  void print_text(std::string_view text) {
+    if (!discarded()) form_text(text);
+  }
+  void print_line(std::string_view text) {
+    if (!discarded()) form_line(text);
+  }
+  void print_count(std::int32_t value) {
+    if (!discarded()) form_count(value);
+  }
 
   // For the fatal-error report and the key prompt: a line end, and text
   // written at the cursor with neither the fit rule nor control bytes.
-  void raw_line_end();
-  void raw_text(std::string_view text);
+  void raw_line_end() {
+    if (!discarded()) end_line();
+  }
+  void raw_text(std::string_view text) {
+    if (!discarded()) form_raw_text(text);
+  }
 
   // A point where the screen is complete (Run control calls it once per
   // event line): the display draws a frame when one is due, at most about 30
@@ -91,11 +103,16 @@ class Console {
 
  private:
   bool discarded() const { return discard_ && stream_mode_; }
+  void form_text(std::string_view text);
+  void form_line(std::string_view text);
+  void form_count(std::int32_t value);
+  void form_raw_text(std::string_view text);
   void fit(std::size_t length);
   void write_text(std::string_view text);
   void write_plain(std::string_view text);
   void write_display(std::string_view text);
   void write_stream(std::string_view text);
+  void put_in_row(std::string_view text);
   void place(const char* bytes, std::size_t count);
   void place_blank();
   void line_end();
