@@ -1,5 +1,6 @@
 #include "run/dayfile_reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -165,9 +166,61 @@ bool DayfileReader::refill() {
   return true;
 }
 
+bool DayfileReader::next_block() {
+  if (!refill()) return false;
+  index_block();
+  return true;
+}
+
+// One pass over the block marks its bytes below 0x20, sixteen at a time
+// (SSE2) or one at a time elsewhere; the line ends are then found from the
+// marks, without looking at the bytes between them again.
+void DayfileReader::index_block() {
+  const auto* const block = reinterpret_cast<const unsigned char*>(buffer_.get());
+  const std::size_t fill = fill_;
+  std::uint64_t* const marks = low_bytes_;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i highest_low = _mm_set1_epi8(0x1F);
+  for (; at + 64 <= fill; at += 64) {
+    std::uint64_t word = 0;
+    for (std::size_t part = 0; part < 64; part += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at + part));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_low), bytes);
+      word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << part;
+    }
+    marks[at / 64] = word;
+  }
+#endif
+  for (; at < fill; at += 64) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 64 && at + i < fill; ++i) {
+      if (block[at + i] < 0x20) word |= std::uint64_t{1} << i;
+    }
+    marks[at / 64] = word;
+  }
+}
+
+// The first NUL, LF, CR or Ctrl-Z of the block at or after from, or fill_.
+std::size_t DayfileReader::next_special(std::size_t from) const {
+  if (from >= fill_) return fill_;
+  std::size_t word = from / 64;
+  std::uint64_t bits = low_bytes_[word] & (~std::uint64_t{0} << (from % 64));
+  for (;;) {
+    while (bits == 0) {
+      ++word;
+      if (word * 64 >= fill_) return fill_;
+      bits = low_bytes_[word];
+    }
+    const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    if (is_special(buffer_[at])) return at;
+    bits &= bits - 1;
+  }
+}
+
 bool DayfileReader::at_end() {
   if (end_) return true;
-  if (position_ == fill_ && !refill()) return true;
+  if (position_ == fill_ && !next_block()) return true;
   if (buffer_[position_] == kCtrlZ) {
     end_ = true;
     return true;
@@ -188,17 +241,16 @@ std::string_view DayfileReader::read_line() {
   // on as it stands in the buffer. The buffer is not refilled before the
   // next at_end or read_line.
   const char* const block = buffer_.get();
-  const char* const start = block + position_;
-  const char* const end = block + fill_;
-  const char* const special = find_special(start, end);
-  if (end - special >= 2 && *special == kCarriageReturn) {
-    position_ = static_cast<std::size_t>(special + 1 - block);
+  const std::size_t start = position_;
+  const std::size_t special = next_special(start);
+  if (fill_ - special >= 2 && block[special] == kCarriageReturn) {
+    position_ = special + 1;
     if (block[position_] == kLineFeed) {
       ++position_;
     } else if (block[position_] == kCtrlZ) {
       end_ = true;
     }
-    return std::string_view(start, static_cast<std::size_t>(special - start));
+    return std::string_view(block + start, special - start);
   }
   return gather_line();
 }
@@ -211,7 +263,7 @@ std::string_view DayfileReader::gather_line() {
   // return right after one is text too.
   bool after_line_feed = false;
   for (;;) {
-    if (position_ == fill_ && !refill()) break;
+    if (position_ == fill_ && !next_block()) break;
     const char* block = buffer_.get();
     const char* run = block + position_;
     const char* special = find_special(run, block + fill_);
@@ -237,7 +289,7 @@ std::string_view DayfileReader::gather_line() {
       append(special, 1);
       after_line_feed = false;
     } else {  // the carriage return that ends the line
-      if (position_ == fill_ && !refill()) break;
+      if (position_ == fill_ && !next_block()) break;
       if (buffer_[position_] == kLineFeed) {
         ++position_;
       } else if (buffer_[position_] == kCtrlZ) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ class DayfileReader {
 
  private:
   bool refill();  // false at the end of the file, which sets the end flag
+  bool next_block();  // refill, then index_block; every refill goes through it
+  void index_block();
+  std::size_t next_special(std::size_t from) const;
   std::string_view gather_line();
   void append(const char* bytes, std::size_t count);
 
@@ -49,6 +53,11 @@ class DayfileReader {
   std::size_t fill_ = 0;            // bytes in the buffer
   std::size_t position_ = 0;        // next byte to take
   bool end_ = true;                 // nothing more is delivered
+  // One bit for each byte of the buffer: set for the bytes below 0x20, among
+  // them every NUL, LF, CR and Ctrl-Z; made once for each block read.
+  static constexpr std::size_t kMaskWords = kBufferSize / 64;
+  static_assert(kBufferSize % 64 == 0);
+  std::uint64_t low_bytes_[kMaskWords] = {};
   std::unique_ptr<char[]> line_;    // kMaxLine bytes
   std::size_t line_length_ = 0;
 };
