@@ -99,8 +99,11 @@ void Console::form_line(std::string_view text) {
   if (find_low_byte(text.data(), end) == end) {
     if (stream_mode_) {
       fit(text.size());
-      stream_->put_text(text);
-      end_line();
+      if (!stream_->put_line(text)) {
+        stream_->put_text(text);
+        stream_->put_line_end();
+      }
+      stream_column_ = 1;
       return;
     }
     if (text.size() <= width_ + 1 - cursor_column_) {
@@ -115,7 +118,16 @@ void Console::form_line(std::string_view text) {
 
 void Console::form_count(std::int32_t value) {
   const CountText& count = counts_.of(value);
-  if (!stream_mode_ && count.length <= width_ + 1 - cursor_column_) {
+  if (stream_mode_) {
+    fit(count.length);
+    if (!stream_->put_line(count.view())) {
+      stream_->put_text(count.view());
+      stream_->put_line_end();
+    }
+    stream_column_ = 1;
+    return;
+  }
+  if (count.length <= width_ + 1 - cursor_column_) {
     put_in_row(count.view());
     line_end();
     return;

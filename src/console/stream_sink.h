@@ -38,6 +38,21 @@ class StreamSink {
       put_text_slowly(text);
     }
   }
+  // The text and CR LF, when they leave room to spare in the buffer (and the
+  // sink is not on a terminal): one copy. False, and nothing put, otherwise.
+  bool put_line(std::string_view text) {
+    if (safe_for_terminal_ || text.size() + 2 >= room()) {
+      return false;
+    }
+    char* const at = buffer_.get() + used_;
+    if (!text.empty()) {
+      std::memcpy(at, text.data(), text.size());
+    }
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    used_ += text.size() + 2;
+    return true;
+  }
   void put_line_end() {  // CR LF
     if (room() > 2) {
       copy_in("\r\n", 2);
