@@ -93,21 +93,21 @@ void Console::form_text(std::string_view text) {
 
 void Console::form_line(std::string_view text) {
   // Most texts hold no byte below 0x20: they go to the stream whole, or on
-  // the display, when they fit in the rest of the row, into it with one
-  // copy. That is what the general way below does with them.
-  const char* const end = text.data() + text.size();
-  if (find_low_byte(text.data(), end) == end) {
-    if (stream_mode_) {
-      fit(text.size());
-      if (!stream_->put_line(text)) {
-        stream_->put_text(text);
-        stream_->put_line_end();
-      }
+  // the display, when they fit in the rest of the row, into it, in one pass
+  // that checks and copies them. That is what the general way below does
+  // with them; a text that turns out to hold such a byte goes that way
+  // (anything the pass had copied to the row the general way writes there
+  // too, before the byte).
+  if (stream_mode_) {
+    fit(text.size());
+    if (stream_->put_plain_line(text)) {
       stream_column_ = 1;
       return;
     }
-    if (text.size() <= width_ + 1 - cursor_column_) {
-      put_in_row(text);
+  } else if (text.size() <= width_ + 1 - cursor_column_) {
+    char* const cells = reinterpret_cast<char*>(screen_.row(cursor_row_)) + (cursor_column_ - 1);
+    if (copy_plain(cells, text.data(), text.size())) {
+      cursor_column_ += static_cast<unsigned>(text.size());
       line_end();
       return;
     }
@@ -120,7 +120,7 @@ void Console::form_count(std::int32_t value) {
   const CountText& count = counts_.of(value);
   if (stream_mode_) {
     fit(count.length);
-    if (!stream_->put_line(count.view())) {
+    if (!stream_->put_plain_line(count.view())) {
       stream_->put_text(count.view());
       stream_->put_line_end();
     }

@@ -58,4 +58,41 @@ inline const char* find_low_byte(const char* p, const char* end) {
   return p;
 }
 
+// Copies the n bytes of text to out when none of them is below 0x20, and
+// says whether it did. The scan and the copy are one pass; when a byte below
+// 0x20 turns up, the bytes before it may already stand in out, and nothing
+// after it. out has room for n bytes.
+inline bool copy_plain(char* out, const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    std::size_t at = 0;
+    for (; at + 16 <= n; at += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+      if (_mm_movemask_epi8(low) != 0) {
+        return false;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
+    }
+    if (at < n) {
+      // The rest as the last sixteen bytes, which overlap those done.
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+      if (_mm_movemask_epi8(low) != 0) {
+        return false;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), bytes);
+    }
+    return true;
+  }
+#endif
+  if (find_low_byte(text, text + n) != text + n) {
+    return false;
+  }
+  if (n > 0) {
+    std::memcpy(out, text, n);
+  }
+  return true;
+}
+
 }  // namespace tarnwick

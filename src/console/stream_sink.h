@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/low_byte_scan.h"
+
 namespace tarnwick {
 
 class StreamSink {
@@ -38,15 +40,16 @@ class StreamSink {
       put_text_slowly(text);
     }
   }
-  // The text and CR LF, when they leave room to spare in the buffer (and the
-  // sink is not on a terminal): one copy. False, and nothing put, otherwise.
-  bool put_line(std::string_view text) {
+  // The text and CR LF, when they leave room to spare in the buffer, the
+  // sink is not on a terminal and the text has no byte below 0x20: one pass
+  // that checks and copies. False, and nothing put, otherwise.
+  bool put_plain_line(std::string_view text) {
     if (safe_for_terminal_ || text.size() + 2 >= room()) {
       return false;
     }
     char* const at = buffer_.get() + used_;
-    if (!text.empty()) {
-      std::memcpy(at, text.data(), text.size());
+    if (!copy_plain(at, text.data(), text.size())) {
+      return false;
     }
     at[text.size()] = '\r';
     at[text.size() + 1] = '\n';

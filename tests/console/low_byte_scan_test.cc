@@ -33,5 +33,27 @@ TEST(LowByteScan, FindsTheFirstLowByteAtEveryPosition) {
   }
 }
 
+// copy_plain copies exactly the text when it has no low byte, and refuses
+// any text with one, wherever it stands; it never writes past n bytes.
+TEST(LowByteScan, CopyPlainCopiesOnlyTextsWithoutLowBytes) {
+  const std::string fill = "\x20\x7f\x80\xa0\xff\x21" "abc\xe0";
+  for (std::size_t length = 0; length <= 50; ++length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text.push_back(fill[i % fill.size()]);
+    }
+    std::string out(length + 8, '#');
+    ASSERT_TRUE(copy_plain(out.data(), text.data(), length)) << "length " << length;
+    EXPECT_EQ(out, text + std::string(8, '#'));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string with = text;
+      with[at] = '\x0d';
+      std::string refused(length + 8, '#');
+      EXPECT_FALSE(copy_plain(refused.data(), with.data(), length)) << "length " << length << " at " << at;
+      EXPECT_EQ(refused.substr(length), std::string(8, '#'));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick
