@@ -290,14 +290,12 @@ void Console::place_blank() { place(" ", 1); }
 // the area (rows 1 to H - 1) scrolls up instead.
 void Console::line_end() {
   cursor_column_ = 1;
-  if (cursor_row_ == height_) {
-    cursor_row_ = height_ - 1;
-  }
-  if (cursor_row_ == height_ - 1) {
-    screen_.scroll_up(1, height_ - 1);
-  } else {
+  if (cursor_row_ + 1 < height_) {  // above the last row of the scrolling area
     ++cursor_row_;
+    return;
   }
+  cursor_row_ = height_ - 1;
+  screen_.scroll_up(1, height_ - 1);
 }
 
 // The line end of the current mode.
