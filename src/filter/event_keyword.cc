@@ -295,44 +295,59 @@ __attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p,
 
 }  // namespace
 
-// The candidates of 32 positions at a time (AVX2, Teddy), each checked as
-// the portable search does. The loads stay inside the line as in the SSE2
-// search.
-__attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string_view line) {
-  constexpr std::size_t kStep = 32;
-  constexpr std::size_t kReach = kStep + 1;
-  const TeddyTables tables = {table_of(kNibbles.first_low), table_of(kNibbles.first_high),
-                              table_of(kNibbles.second_low), table_of(kNibbles.second_high)};
-  const char* const data = line.data();
-  const std::size_t size = line.size();
+namespace {
+
+constexpr std::size_t kTeddyStep = 32;
+constexpr std::size_t kTeddyReach = kTeddyStep + 1;  // bytes one step reads
+
+TeddyTables teddy_tables() __attribute__((target("avx2")));
+TeddyTables teddy_tables() {
+  return {table_of(kNibbles.first_low), table_of(kNibbles.first_high),
+          table_of(kNibbles.second_low), table_of(kNibbles.second_high)};
+}
+
+// Lines shorter than one step, copied into a padded block, and lines longer
+// than two steps, taken 32 positions at a time and the rest from their end.
+__attribute__((target("avx2"), noinline)) int best_in_other_line(const char* data,
+                                                                 std::size_t size) {
+  const TeddyTables tables = teddy_tables();
   int best = kKeywordCount;
-  if (size < kReach) {
-    char padded[kReach + kStep] = {};
+  if (size < kTeddyReach) {
+    char padded[kTeddyReach + kTeddyStep] = {};
     if (size > 0) std::memcpy(padded, data, size);
-    best = best_of(teddy_candidates_at(padded, tables), data, size, 0, best);
-    return keyword_of(best);
-  }
-  if (size <= 2 * kStep + 1) {
-    // Most lines: the first 32 positions and the last 32 cover them all,
-    // and their candidates make one mask.
-    const std::uint64_t head = teddy_candidates_at(data, tables);
-    const std::uint64_t tail = teddy_candidates_at(data + size - kReach, tables);
-    best = best_of(head | tail << (size - kReach), data, size, 0, best);
-    return keyword_of(best);
+    return best_of(teddy_candidates_at(padded, tables), data, size, 0, best);
   }
   std::size_t base = 0;
-  for (; base + kReach <= size && best > 0; base += kStep) {
+  for (; base + kTeddyReach <= size && best > 0; base += kTeddyStep) {
     const unsigned mask = teddy_candidates_at(data + base, tables);
     if (mask != 0) best = best_of(mask, data, size, base, best);
   }
-  if (base + kReach > size && base < size && best > 0) {
-    const std::size_t last = size - kReach;
+  if (base + kTeddyReach > size && base < size && best > 0) {
+    const std::size_t last = size - kTeddyReach;
     const auto done = static_cast<unsigned>(base - last);  // 1 to 32 done
     const unsigned all = teddy_candidates_at(data + last, tables);
-    const unsigned mask = done == kStep ? 0 : all >> done << done;
+    const unsigned mask = done == kTeddyStep ? 0 : all >> done << done;
     best = best_of(mask, data, size, last, best);
   }
-  return keyword_of(best);
+  return best;
+}
+
+}  // namespace
+
+// The candidates of 32 positions at a time (AVX2, Teddy), each checked as
+// the portable search does. The loads stay inside the line as in the SSE2
+// search. Most lines, 33 to 65 bytes long, are covered by two loads, from
+// their start and from their end, whose candidates make one mask.
+__attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string_view line) {
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  if (size < kTeddyReach || size > 2 * kTeddyStep + 1) {
+    return keyword_of(best_in_other_line(data, size));
+  }
+  const TeddyTables tables = teddy_tables();
+  const std::uint64_t head = teddy_candidates_at(data, tables);
+  const std::uint64_t tail = teddy_candidates_at(data + size - kTeddyReach, tables);
+  return keyword_of(best_of(head | tail << (size - kTeddyReach), data, size, 0, kKeywordCount));
 }
 
 namespace {
