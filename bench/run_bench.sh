@@ -9,7 +9,10 @@
 # The peers: dd with the program's block size and a sync at the end, cp,
 # grep -av "Ghost Task", and bench/tarnwick.awk under mawk, a plain awk
 # filter of the same rules, whose output dayfile (and stream) must equal the
-# program's byte for byte. Each round runs every command once, the program
+# program's byte for byte. And io_floor, the program's own reads, writes,
+# early write-back and fsync without any of its work (to /dev/null, and with
+# the stream's writes to a file): what no change to the program's code can go
+# below, shown beside the figures. Each round runs every command once, the program
 # and a peer by turns; the first round is a warm-up that also compares the
 # outputs; the medians come from the rounds after it.
 #
@@ -18,9 +21,9 @@
 # BENCH_RUNS (timed rounds after the warm-up, 5), BENCH_MICRO=0 to skip the
 # micro benchmarks, BENCH_STRACE=0 to skip the system-call counts,
 # BENCH_AWK=0 to skip the awk peer (it is by far the slowest), BENCH_SYNC=0
-# to skip the sync(1) before each timed run. BENCH_PROGRAM and BENCH_GEN name
-# a built tarnwick and gen_dayfile to use instead of building (the smoke run
-# of the tests does that).
+# to skip the sync(1) before each timed run. BENCH_PROGRAM, BENCH_GEN and
+# BENCH_FLOOR a built tarnwick, gen_dayfile and io_floor to use instead of
+# building (the smoke run of the tests does that).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,14 +37,16 @@ use_awk=${BENCH_AWK:-1}
 use_sync=${BENCH_SYNC:-1}
 program=${BENCH_PROGRAM:-}
 gen=${BENCH_GEN:-}
+floor=${BENCH_FLOOR:-}
 awk_script="$root/bench/tarnwick.awk"
 
-if [ -z "$program" ] || [ -z "$gen" ]; then
+if [ -z "$program" ] || [ -z "$gen" ] || [ -z "$floor" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON \
     -DTARNWICK_TESTS=OFF >/dev/null
   cmake --build "$build" -j "$(nproc)" >/dev/null
   program="$build/tarnwick"
   gen="$build/bench/gen_dayfile"
+  floor="$build/bench/io_floor"
 fi
 mkdir -p "$data"
 
@@ -99,13 +104,15 @@ cmd_awk() {
   LC_ALL=C timed mawk -v out="$out" -v ends_cr="$ends_cr" -v progress=0 -f "$awk_script" \
     "$input" >/dev/null
 }
+cmd_floor_null() { timed "$floor" "$input" "$out" "$out_size" >/dev/null; }
+cmd_floor_file() { timed "$floor" "$input" "$out" "$out_size" "$stream_size" >"$stream"; }
 cmd_awk_stream() {
   LC_ALL=C timed mawk -v out="$out" -v ends_cr="$ends_cr" -f "$awk_script" "$input" >"$stream"
 }
 
 # The command names and what they stand for, in the order of a round: the
 # program and a peer by turns.
-commands="tarnwick_null dd tarnwick_display grep tarnwick_file cp"
+commands="tarnwick_null dd tarnwick_display grep tarnwick_file cp floor_null floor_file"
 [ "$use_awk" = 1 ] && commands="$commands awk awk_stream"
 [ "$have_script" = 1 ] || commands=${commands/tarnwick_display /}
 describe() {
@@ -118,6 +125,8 @@ describe() {
     grep) echo "grep -av \"Ghost Task\"" ;;
     awk) echo "awk filter (mawk)" ;;
     awk_stream) echo "awk filter + stream (mawk)" ;;
+    floor_null) echo "I/O floor, no stream" ;;
+    floor_file) echo "I/O floor, stream to a file" ;;
   esac
 }
 
@@ -126,7 +135,8 @@ output_of() {
   case $1 in
     tarnwick_null) echo TN.OUT ;; tarnwick_file) echo TF.OUT ;; tarnwick_display) echo TD.OUT ;;
     dd) echo DD.OUT ;; cp) echo CP.OUT ;; grep) echo GR.OUT ;; awk) echo AW.OUT ;;
-    awk_stream) echo AS.OUT ;; small) echo SM.OUT ;;
+    awk_stream) echo AS.OUT ;; floor_null) echo FN.OUT ;; floor_file) echo FF.OUT ;;
+    small) echo SM.OUT ;;
   esac
 }
 
@@ -172,12 +182,14 @@ small="$data/DAY1K.LST"
 # Compares the outputs of the warm-up round.
 compare_outputs() {
   local name
+  out_size=$(stat -c %s "$data/$(output_of tarnwick_null)")
+  stream_size=$(stat -c %s "$data/tarnwick_file.stream")
   for name in tarnwick_file tarnwick_display dd cp grep awk awk_stream; do
     local file="$data/$(output_of "$name")"
     [ -f "$file" ] || continue
     case $name in
       dd | cp) cmp -s "$file" "$data/$input" || fail "$name: output differs from the input" ;;
-      grep) ;;
+      grep | floor_*) ;;
       *) cmp -s "$file" "$data/$(output_of tarnwick_null)" ||
         fail "$(describe "$name"): output dayfile differs from tarnwick's (cmp)" ;;
     esac
@@ -206,8 +218,11 @@ for size in $sizes; do
 
   # The warm-up round, whose outputs are compared, then the timed rounds.
   recording=0
-  for cmd in $commands; do run "$cmd"; done
+  for cmd in $commands; do
+    case $cmd in floor_*) ;; *) run "$cmd" ;; esac
+  done
   compare_outputs
+  for cmd in floor_null floor_file; do run "$cmd"; done
   recording=1
   for ((round = 1; round <= runs; round++)); do
     for cmd in $commands; do run "$cmd"; done
@@ -261,6 +276,15 @@ for size in $sizes; do
         "$(holds "$r" ">=" 10)"
     fi
   done
+  # What the same system calls cost without any of the work.
+  floor_null=$(median floor_null 1)
+  floor_file=$(median floor_file 1)
+  line="  the I/O floor alone: $(seconds "$floor_null") s = $(ratio "$floor_null" "$dd_wall") x dd, $(ratio "$floor_null" "$grep_wall") x grep"
+  [ "$use_awk" = 1 ] && line="$line, awk takes $(ratio "$(median awk 1)" "$floor_null") x as long"
+  echo "$line"
+  line="  with the stream to a file: $(seconds "$floor_file") s = $(ratio "$floor_file" "$dd_wall") x dd"
+  [ "$use_awk" = 1 ] && line="$line, awk with the stream takes $(ratio "$(median awk_stream 1)" "$floor_file") x as long"
+  echo "$line"
   for cmd in tarnwick_null tarnwick_display tarnwick_file; do
     [ -f "$results/$cmd" ] || continue
     big_rss=$(largest "$cmd" 4)
