@@ -285,15 +285,8 @@ void Console::place(const char* bytes, std::size_t count) {
 
 void Console::place_blank() { place(" ", 1); }
 
-// The screen's line end: column 1 of the next row; from the bottom row the
-// cursor first goes up to the last row of the scrolling area; on that row
-// the area (rows 1 to H - 1) scrolls up instead.
-void Console::line_end() {
-  cursor_column_ = 1;
-  if (cursor_row_ + 1 < height_) {  // above the last row of the scrolling area
-    ++cursor_row_;
-    return;
-  }
+// The line end from the last row of the scrolling area or the bottom row.
+void Console::line_end_at_bottom() {
   cursor_row_ = height_ - 1;
   screen_.scroll_up(1, height_ - 1);
 }

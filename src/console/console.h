@@ -115,7 +115,18 @@ class Console {
   void put_in_row(std::string_view text);
   void place(const char* bytes, std::size_t count);
   void place_blank();
-  void line_end();
+  // The screen's line end: column 1 of the next row; from the bottom row
+  // the cursor first goes up to the last row of the scrolling area; on that
+  // row the area (rows 1 to H - 1) scrolls up instead.
+  void line_end() {
+    cursor_column_ = 1;
+    if (cursor_row_ + 1 < height_) {  // above the last row of the scrolling area
+      ++cursor_row_;
+    } else {
+      line_end_at_bottom();
+    }
+  }
+  void line_end_at_bottom();
   void end_line();
   void control(unsigned char byte);
   void draw_now();
