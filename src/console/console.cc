@@ -120,7 +120,7 @@ void Console::form_count(std::int32_t value) {
   const CountText& count = counts_.of(value);
   if (stream_mode_) {
     fit(count.length);
-    if (!stream_->put_plain_line(count.view())) {
+    if (!stream_->put_short_line(count.bytes, count.length)) {
       stream_->put_text(count.view());
       stream_->put_line_end();
     }

@@ -56,6 +56,21 @@ class StreamSink {
     used_ += text.size() + 2;
     return true;
   }
+  // The first length bytes of bytes, known to hold no byte below 0x20, and
+  // CR LF, when they leave room to spare: one copy of the whole array (what
+  // lies past the text is not counted). False, and nothing put, otherwise.
+  template <std::size_t kSize>
+  bool put_short_line(const char (&bytes)[kSize], std::size_t length) {
+    if (safe_for_terminal_ || kSize + 2 >= room() || length > kSize) {
+      return false;
+    }
+    char* const at = buffer_.get() + used_;
+    std::memcpy(at, bytes, kSize);
+    at[length] = '\r';
+    at[length + 1] = '\n';
+    used_ += length + 2;
+    return true;
+  }
   void put_line_end() {  // CR LF
     if (room() > 2) {
       copy_in("\r\n", 2);
