@@ -2,7 +2,9 @@
 // lines written (at most two a call, each the held line or the current one),
 // the same Ghost flags (only ever 0 or -1), the same held line and count,
 // FatalError{13} exactly for a node number that cannot be read, and the
-// progress display's exact bytes on the stream.
+// progress display's exact bytes on the stream. The keyword searches (the
+// portable one and the vector ones the machine has) all find the model's
+// keyword.
 //
 // Input: a mode byte (odd: the console draws on its screen instead of the
 // stream), then event lines separated by NUL bytes, which no event line
@@ -16,6 +18,7 @@
 
 #include "console/console.h"
 #include "filter/event_filter.h"
+#include "filter/event_keyword.h"
 #include "filter/line_output.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/count_model.h"
@@ -129,6 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end == std::string_view::npos) end = lines.size();
     const std::string_view line = lines.substr(start, end - start);
     start = end + 1;
+
+    const auto expected_keyword = static_cast<tarnwick::EventKeyword>(
+        first_keyword(line) == kNoKeyword ? 0 : first_keyword(line) + 1);
+    FUZZ_CHECK(tarnwick::find_event_keyword_portable(line) == expected_keyword);
+#if defined(__SSE2__)
+    FUZZ_CHECK(tarnwick::find_event_keyword_sse2(line) == expected_keyword);
+    if (tarnwick::have_avx2()) {
+      FUZZ_CHECK(tarnwick::find_event_keyword_avx2(line) == expected_keyword);
+    }
+#endif
 
     const std::string held_before(filter.held_line());
     out.lines.clear();

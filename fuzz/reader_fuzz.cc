@@ -68,10 +68,9 @@ std::string file_bytes(tarnwick::fuzz::ByteSource& input) {
   const std::string_view rest = input.rest();
   if (mode < 0x80 || rest.empty()) return std::string(rest);
   const std::size_t size = ((mode & 0x0Fu) + 1) * kBlock - ((mode >> 4) & 0x07u);
-  std::string bytes;
-  bytes.reserve(size);
-  while (bytes.size() < size) {
-    bytes.append(rest.substr(0, size - bytes.size()));
+  std::string bytes(size, '\0');
+  for (std::size_t at = 0; at < size; at += rest.size()) {
+    rest.copy(bytes.data() + at, size - at);
   }
   return bytes;
 }

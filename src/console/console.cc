@@ -23,6 +23,8 @@ constexpr std::array<bool, 256> make_control_table() {
 }
 constexpr std::array<bool, 256> kControl = make_control_table();
 
+constexpr unsigned kTicksPerClockRead = 64;
+
 bool is_control(char byte) { return kControl[static_cast<unsigned char>(byte)]; }
 bool is_line_break(char byte) { return byte == '\r' || byte == '\n'; }
 
@@ -84,26 +86,58 @@ void Console::locate(int row, int column) {
   cursor_column_ = static_cast<unsigned>(column);
 }
 
-void Console::print_text(std::string_view text) {
+void Console::form_text(std::string_view text) {
   fit(text.size());
   write_text(text);
 }
 
-void Console::print_line(std::string_view text) {
-  print_text(text);
+void Console::form_line(std::string_view text) {
+  // Most texts hold no byte below 0x20: they go to the stream whole, or on
+  // the display, when they fit in the rest of the row, into it, in one pass
+  // that checks and copies them. That is what the general way below does
+  // with them; a text that turns out to hold such a byte goes that way
+  // (anything the pass had copied to the row the general way writes there
+  // too, before the byte).
+  if (stream_mode_) {
+    fit(text.size());
+    if (stream_->put_plain_line(text)) {
+      stream_column_ = 1;
+      return;
+    }
+  } else if (text.size() <= width_ + 1 - cursor_column_) {
+    char* const cells = reinterpret_cast<char*>(screen_.row(cursor_row_)) + (cursor_column_ - 1);
+    if (copy_plain(cells, text.data(), text.size())) {
+      cursor_column_ += static_cast<unsigned>(text.size());
+      line_end();
+      return;
+    }
+  }
+  form_text(text);
   end_line();
 }
 
-void Console::print_count(std::int32_t value) {
-  const CountText count = count_text(value);
+void Console::form_count(std::int32_t value) {
+  const CountText& count = counts_.of(value);
+  if (stream_mode_) {
+    fit(count.length);
+    if (!stream_->put_short_line(count.bytes, count.length)) {
+      stream_->put_text(count.view());
+      stream_->put_line_end();
+    }
+    stream_column_ = 1;
+    return;
+  }
+  if (count.length <= width_ + 1 - cursor_column_) {
+    put_in_row(count.view());
+    line_end();
+    return;
+  }
   fit(count.length);
-  write_text(count.view());
+  write_plain(count.view());
   end_line();
 }
 
-void Console::raw_line_end() { end_line(); }
-
-void Console::raw_text(std::string_view text) {
+void Console::form_raw_text(std::string_view text) {
   if (stream_mode_) {
     stream_->put_text(text);
     stream_column_ = advanced(stream_column_, text.size());
@@ -112,7 +146,15 @@ void Console::raw_text(std::string_view text) {
   }
 }
 
+// The clock is read every kTicksPerClockRead ticks (the first one
+// included): often enough that a frame that is due is drawn within a
+// fraction of a millisecond, rarely enough that reading it costs nothing.
 void Console::tick() {
+  if (ticks_to_clock_ > 0) {
+    --ticks_to_clock_;
+    return;
+  }
+  ticks_to_clock_ = kTicksPerClockRead - 1;
   if (display_) {
     if (pacer_.due(monotonic_coarse_ns())) {
       draw_now();
@@ -165,6 +207,17 @@ void Console::write_text(std::string_view text) {
   }
 }
 
+// A text without a byte below 0x20, such as a count text: nothing in it
+// acts on the screen or breaks the stream's line.
+void Console::write_plain(std::string_view text) {
+  if (stream_mode_) {
+    stream_->put_text(text);
+    stream_column_ = advanced(stream_column_, text.size());
+  } else {
+    place(text.data(), text.size());
+  }
+}
+
 // Runs of characters are placed whole; the rare control bytes one by one.
 void Console::write_display(std::string_view text) {
   const char* p = text.data();
@@ -209,6 +262,12 @@ void Console::write_stream(std::string_view text) {
   }
 }
 
+// Characters at the cursor that fit in the rest of its row.
+void Console::put_in_row(std::string_view text) {
+  screen_.put(cursor_row_, cursor_column_, text.data(), text.size());
+  cursor_column_ += static_cast<unsigned>(text.size());
+}
+
 // Characters at the cursor, wrapping to the next row once the row is full.
 void Console::place(const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -226,19 +285,10 @@ void Console::place(const char* bytes, std::size_t count) {
 
 void Console::place_blank() { place(" ", 1); }
 
-// The screen's line end: column 1 of the next row; from the bottom row the
-// cursor first goes up to the last row of the scrolling area; on that row
-// the area (rows 1 to H - 1) scrolls up instead.
-void Console::line_end() {
-  cursor_column_ = 1;
-  if (cursor_row_ == height_) {
-    cursor_row_ = height_ - 1;
-  }
-  if (cursor_row_ == height_ - 1) {
-    screen_.scroll_up(1, height_ - 1);
-  } else {
-    ++cursor_row_;
-  }
+// The line end from the last row of the scrolling area or the bottom row.
+void Console::line_end_at_bottom() {
+  cursor_row_ = height_ - 1;
+  screen_.scroll_up(1, height_ - 1);
 }
 
 // The line end of the current mode.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string_view>
 
+#include "console/count_text.h"
 #include "console/pacer.h"
 #include "console/screen.h"
 #include "console/stream_sink.h"
@@ -42,6 +43,9 @@ class Console {
   // The outside, attached once by start_console.
   void attach_display(std::unique_ptr<TerminalDisplay> display);
   void attach_stream(int fd, bool safe_for_terminal);
+  // Standard output that nobody can read (the null device): in stream mode
+  // the texts are not formed at all. locate still checks its position.
+  void discard_stream() { discard_ = true; }
   void attach_session(std::unique_ptr<TerminalSession> session);
 
   // The least time between two frames (or stream write-outs) at tick().
@@ -50,14 +54,26 @@ class Console {
   // Operations used by the rest of the program.
   void clear_screen();
   void locate(int row, int column);  // FatalError{5} when outside the screen
-  void print_text(std::string_view text);
-  void print_line(std::string_view text);
-  void print_count(std::int32_t value);
+  // The print operations and the raw texts below form nothing when the
+  // stream is discarded.
+  void print_text(std::string_view text) {
+    if (!discarded()) form_text(text);
+  }
+  void print_line(std::string_view text) {
+    if (!discarded()) form_line(text);
+  }
+  void print_count(std::int32_t value) {
+    if (!discarded()) form_count(value);
+  }
 
   // For the fatal-error report and the key prompt: a line end, and text
   // written at the cursor with neither the fit rule nor control bytes.
-  void raw_line_end();
-  void raw_text(std::string_view text);
+  void raw_line_end() {
+    if (!discarded()) end_line();
+  }
+  void raw_text(std::string_view text) {
+    if (!discarded()) form_raw_text(text);
+  }
 
   // A point where the screen is complete (Run control calls it once per
   // event line): the display draws a frame when one is due, at most about 30
@@ -86,13 +102,31 @@ class Console {
   bool bell_pending() const { return bell_pending_; }
 
  private:
+  bool discarded() const { return discard_ && stream_mode_; }
+  void form_text(std::string_view text);
+  void form_line(std::string_view text);
+  void form_count(std::int32_t value);
+  void form_raw_text(std::string_view text);
   void fit(std::size_t length);
   void write_text(std::string_view text);
+  void write_plain(std::string_view text);
   void write_display(std::string_view text);
   void write_stream(std::string_view text);
+  void put_in_row(std::string_view text);
   void place(const char* bytes, std::size_t count);
   void place_blank();
-  void line_end();
+  // The screen's line end: column 1 of the next row; from the bottom row
+  // the cursor first goes up to the last row of the scrolling area; on that
+  // row the area (rows 1 to H - 1) scrolls up instead.
+  void line_end() {
+    cursor_column_ = 1;
+    if (cursor_row_ + 1 < height_) {  // above the last row of the scrolling area
+      ++cursor_row_;
+    } else {
+      line_end_at_bottom();
+    }
+  }
+  void line_end_at_bottom();
   void end_line();
   void control(unsigned char byte);
   void draw_now();
@@ -105,9 +139,12 @@ class Console {
   unsigned stream_column_ = 1;
   bool bell_pending_ = false;
   bool finished_ = false;
+  bool discard_ = false;
   Screen screen_;
   std::unique_ptr<StreamSink> stream_;
+  CountTexts counts_;
   Pacer pacer_;
+  unsigned ticks_to_clock_ = 0;  // ticks left before tick() reads the clock
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<TerminalSession> session_;
 };

@@ -1,5 +1,7 @@
 #include "console/count_text.h"
 
+#include <cstring>
+
 namespace tarnwick {
 
 CountText count_text(std::int32_t value) {
@@ -24,6 +26,38 @@ CountText count_text(std::int32_t value) {
   text.bytes[n++] = ' ';
   text.length = n;
   return text;
+}
+
+const CountText& CountTexts::of(std::int32_t value) {
+  if (value == value_) {
+    return text_;
+  }
+  if (value_ < 0 || value != static_cast<std::int64_t>(value_) + 1) {
+    value_ = value;
+    text_ = count_text(value);
+    return text_;
+  }
+  value_ = value;
+  // The digits stand between the sign and the last blank: the last one goes
+  // up, a 9 becomes 0 and carries; a carry out of the first digit makes the
+  // text one digit longer.
+  char* const first = text_.bytes + 1;
+  char* digit = text_.bytes + text_.length - 2;
+  for (;;) {
+    if (*digit != '9') {
+      ++*digit;
+      return text_;
+    }
+    *digit = '0';
+    if (digit == first) {
+      break;
+    }
+    --digit;
+  }
+  std::memmove(first + 1, first, text_.length - 1);
+  *first = '1';
+  ++text_.length;
+  return text_;
 }
 
 }  // namespace tarnwick

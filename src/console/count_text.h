@@ -18,4 +18,16 @@ struct CountText {
 
 CountText count_text(std::int32_t value);
 
+// The count texts of values that mostly go up by one, as the line count
+// does: the text of one more than the last value is made from the last text
+// by incrementing its digits; any other value's by count_text.
+class CountTexts {
+ public:
+  const CountText& of(std::int32_t value);
+
+ private:
+  std::int32_t value_ = 0;
+  CountText text_ = count_text(0);
+};
+
 }  // namespace tarnwick

@@ -21,10 +21,6 @@ std::string_view Screen::row_text(unsigned row) const {
   return std::string_view(reinterpret_cast<const char*>(this->row(row)), width_);
 }
 
-void Screen::put(unsigned row, unsigned column, const char* bytes, std::size_t count) {
-  std::memcpy(this->row(row) + (column - 1), bytes, count);
-}
-
 void Screen::clear() { std::memset(cells_.data(), kBlank, cells_.size()); }
 
 void Screen::blank_row(unsigned row) { std::memset(this->row(row), kBlank, width_); }

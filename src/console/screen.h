@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,9 @@ class Screen {
 
   // Copies count bytes into row from column on; the caller keeps
   // column - 1 + count <= width.
-  void put(unsigned row, unsigned column, const char* bytes, std::size_t count);
+  void put(unsigned row, unsigned column, const char* bytes, std::size_t count) {
+    std::memcpy(this->row(row) + (column - 1), bytes, count);
+  }
   void put_byte(unsigned row, unsigned column, unsigned char byte) { this->row(row)[column - 1] = byte; }
 
   void clear();

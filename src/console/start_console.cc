@@ -1,6 +1,7 @@
 #include "console/start_console.h"
 
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -40,6 +41,20 @@ bool charset_is_utf8() {
   return utf8;
 }
 
+// Whether standard output is the null device: a character device with the
+// numbers of /dev/null. What goes there cannot be read back by anyone.
+bool output_is_null_device() {
+  struct stat output;
+  struct stat null_device;
+  if (::fstat(kOutput, &output) != 0 || !S_ISCHR(output.st_mode)) {
+    return false;
+  }
+  if (::stat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode)) {
+    return false;
+  }
+  return output.st_rdev == null_device.st_rdev;
+}
+
 }  // namespace
 
 std::unique_ptr<Console> start_console() {
@@ -51,6 +66,9 @@ std::unique_ptr<Console> start_console() {
   } else {
     // A terminal without drawing (TERM dumb or unset) gets no raw control bytes.
     console->attach_stream(kOutput, /*safe_for_terminal=*/::isatty(kOutput) == 1);
+    if (output_is_null_device()) {
+      console->discard_stream();
+    }
   }
   console->attach_session(std::make_unique<TerminalSession>(kInput, display ? kOutput : -1));
   return console;

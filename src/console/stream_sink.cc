@@ -11,15 +11,15 @@ StreamSink::StreamSink() = default;
 StreamSink::StreamSink(int fd, bool safe_for_terminal)
     : fd_(fd), safe_for_terminal_(safe_for_terminal), buffer_(new char[kCapacity]) {}
 
-void StreamSink::put_text(std::string_view text) {
+// A text that fills the buffer (it is written out the moment it is full), a
+// text for a terminal, or one being collected.
+void StreamSink::put_text_slowly(std::string_view text) {
   if (safe_for_terminal_) {
     append_safe(text.data(), text.size());
   } else {
     append(text.data(), text.size());
   }
 }
-
-void StreamSink::put_line_end() { append("\r\n", 2); }
 
 void StreamSink::flush() {
   if (fd_ < 0 || used_ == 0) {

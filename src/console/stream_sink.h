@@ -12,9 +12,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "console/low_byte_scan.h"
 
 namespace tarnwick {
 
@@ -30,8 +33,51 @@ class StreamSink {
   StreamSink(const StreamSink&) = delete;
   StreamSink& operator=(const StreamSink&) = delete;
 
-  void put_text(std::string_view text);
-  void put_line_end();  // CR LF
+  void put_text(std::string_view text) {
+    if (!safe_for_terminal_ && text.size() < room()) {
+      copy_in(text.data(), text.size());
+    } else {
+      put_text_slowly(text);
+    }
+  }
+  // The text and CR LF, when they leave room to spare in the buffer, the
+  // sink is not on a terminal and the text has no byte below 0x20: one pass
+  // that checks and copies. False, and nothing put, otherwise.
+  bool put_plain_line(std::string_view text) {
+    if (safe_for_terminal_ || text.size() + 2 >= room()) {
+      return false;
+    }
+    char* const at = buffer_.get() + used_;
+    if (!copy_plain(at, text.data(), text.size())) {
+      return false;
+    }
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    used_ += text.size() + 2;
+    return true;
+  }
+  // The first length bytes of bytes, known to hold no byte below 0x20, and
+  // CR LF, when they leave room to spare: one copy of the whole array (what
+  // lies past the text is not counted). False, and nothing put, otherwise.
+  template <std::size_t kSize>
+  bool put_short_line(const char (&bytes)[kSize], std::size_t length) {
+    if (safe_for_terminal_ || kSize + 2 >= room() || length > kSize) {
+      return false;
+    }
+    char* const at = buffer_.get() + used_;
+    std::memcpy(at, bytes, kSize);
+    at[length] = '\r';
+    at[length + 1] = '\n';
+    used_ += length + 2;
+    return true;
+  }
+  void put_line_end() {  // CR LF
+    if (room() > 2) {
+      copy_in("\r\n", 2);
+    } else {
+      append("\r\n", 2);
+    }
+  }
 
   // Writes out what the buffer holds (nothing when collecting).
   void flush();
@@ -40,6 +86,15 @@ class StreamSink {
   std::size_t pending() const { return used_; }
 
  private:
+  // What fits in the buffer before it is full and written out; 0 while
+  // collecting, which goes the slow way.
+  std::size_t room() const { return fd_ < 0 ? 0 : kCapacity - used_; }
+  // Bytes that leave room to spare: the buffer does not become full.
+  void copy_in(const char* bytes, std::size_t count) {
+    std::memcpy(buffer_.get() + used_, bytes, count);
+    used_ += count;
+  }
+  void put_text_slowly(std::string_view text);
   void append(const char* bytes, std::size_t count);
   void append_safe(const char* bytes, std::size_t count);
 

@@ -14,6 +14,9 @@ ssize_t SystemCalls::write(int fd, const void* bytes, std::size_t count) {
 }
 int SystemCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int SystemCalls::fsync(int fd) { return ::fsync(fd); }
+int SystemCalls::sync_file_range(int fd, off_t from, off_t count, unsigned flags) {
+  return ::sync_file_range(fd, from, count, flags);
+}
 int SystemCalls::close(int fd) { return ::close(fd); }
 int SystemCalls::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int SystemCalls::stat(const char* path, struct stat* info) { return ::stat(path, info); }
@@ -71,6 +74,10 @@ int truncate(int fd) {
 
 int sync(int fd) {
   return retried([&] { return g_calls->fsync(fd); });
+}
+
+void start_write_back(int fd, off_t from, off_t count) {
+  (void)retried([&] { return g_calls->sync_file_range(fd, from, count, SYNC_FILE_RANGE_WRITE); });
 }
 
 int close(int fd) {

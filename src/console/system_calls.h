@@ -29,6 +29,7 @@ class SystemCalls {
   virtual ssize_t write(int fd, const void* bytes, std::size_t count);
   virtual int ftruncate(int fd, off_t length);
   virtual int fsync(int fd);
+  virtual int sync_file_range(int fd, off_t from, off_t count, unsigned flags);
   virtual int close(int fd);
   virtual int fstat(int fd, struct stat* info);
   virtual int stat(const char* path, struct stat* info);
@@ -53,6 +54,9 @@ ssize_t read(int fd, char* buffer, std::size_t count);
 int write_all(int fd, const char* bytes, std::size_t count);
 int truncate(int fd);  // to length 0
 int sync(int fd);
+// Asks the system to start writing count bytes from offset from of a file
+// to disk, without waiting; a hint whose result matters to no one.
+void start_write_back(int fd, off_t from, off_t count);
 // The descriptor is released whatever this gives: an interrupted close has
 // released it too on Linux and is not repeated.
 int close(int fd);

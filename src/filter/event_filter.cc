@@ -1,5 +1,7 @@
 #include "filter/event_filter.h"
 
+#include <cstring>
+
 #include "filter/event_keyword.h"
 #include "run/fatal_error.h"
 
@@ -14,7 +16,10 @@ constexpr int kCountColumn = 70;
 
 // Memory that runs out here is reported by the run, by the step it ran out
 // in: "Out of memory" at the start, "Out of string space" for a line.
-EventFilter::EventFilter() { held_line_.reserve(kMaxLineLength); }
+EventFilter::EventFilter() {
+  held_line_.reset(new char[kMaxLineLength]);
+  held_capacity_ = kMaxLineLength;
+}
 
 void EventFilter::process_line(std::string_view line, Console& console,
                                LineOutput& out) {
@@ -32,7 +37,7 @@ void EventFilter::process_line(std::string_view line, Console& console,
     case EventKeyword::kBaudCall:
       // A new call: the line before it goes out with it, and whatever ran
       // on that line's node is over.
-      out.write_line(held_line_);
+      out.write_line(held_line());
       out.write_line(line);
       flags_.clear(held_node_);
       break;
@@ -84,7 +89,14 @@ void EventFilter::show_progress(std::string_view line,
 // The buffer was made for the longest event line, so the copy normally
 // reuses it; only a longer line makes it grow.
 void EventFilter::hold(std::string_view line, int node) {
-  held_line_.assign(line);
+  if (line.size() > held_capacity_) {
+    held_line_.reset(new char[line.size()]);
+    held_capacity_ = line.size();
+  }
+  if (!line.empty()) {
+    std::memcpy(held_line_.get(), line.data(), line.size());
+  }
+  held_length_ = line.size();
   held_node_ = node;
 }
 
@@ -92,6 +104,8 @@ std::int32_t EventFilter::line_count() const { return line_count_; }
 
 int EventFilter::ghost_flag(int node) const { return flags_.value(node); }
 
-std::string_view EventFilter::held_line() const { return held_line_; }
+std::string_view EventFilter::held_line() const {
+  return std::string_view(held_line_.get(), held_length_);
+}
 
 }  // namespace tarnwick

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "console/console.h"
@@ -45,7 +45,9 @@ class EventFilter {
   void hold(std::string_view line, int node);
 
   GhostFlags flags_;
-  std::string held_line_;
+  std::unique_ptr<char[]> held_line_;  // held_capacity_ bytes
+  std::size_t held_capacity_ = 0;
+  std::size_t held_length_ = 0;
   int held_node_ = 0;  // node_number of the held line
   std::int32_t line_count_ = 0;
 };

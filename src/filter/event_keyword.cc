@@ -1,7 +1,13 @@
 #include "filter/event_keyword.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace tarnwick {
 
@@ -29,47 +35,342 @@ constexpr FirstByteTable make_first_byte_table() {
 
 constexpr FirstByteTable kFirstByte = make_first_byte_table();
 
-constexpr bool all_keywords_have_two_bytes() {
+constexpr bool all_keywords_between(std::size_t shortest, std::size_t longest) {
   for (const std::string_view keyword : kEventKeywordTexts) {
-    if (keyword.size() < 2) {
+    if (keyword.size() < shortest || keyword.size() > longest) {
       return false;
     }
   }
   return true;
 }
-static_assert(all_keywords_have_two_bytes());
+// Every keyword has a second byte, and fits in two 8-byte words.
+static_assert(all_keywords_between(4, 16));
+
+std::uint64_t load64(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+std::uint32_t load32(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether keyword k stands at data[pos], the line holding size bytes. Two
+// loads of the keyword's length compare it whole: front and back overlap for
+// keywords shorter than two words.
+bool keyword_at(int k, const char* data, std::size_t size, std::size_t pos) {
+  const std::string_view keyword = kEventKeywordTexts[k];
+  const std::size_t length = keyword.size();
+  if (size - pos < length) {
+    return false;
+  }
+  const char* at = data + pos;
+  const char* text = keyword.data();
+  if (length >= 8) {
+    return load64(at) == load64(text) &&
+           load64(at + length - 8) == load64(text + length - 8);
+  }
+  return load32(at) == load32(text) && load32(at + length - 4) == load32(text + length - 4);
+}
+
+// The best keyword, ahead of best in table order, that starts at data[pos];
+// or best.
+[[gnu::always_inline]] inline int best_at(const char* data, std::size_t size, std::size_t pos, int best) {
+  const auto byte = static_cast<unsigned char>(data[pos]);
+  const int candidates = kFirstByte.count[byte];
+  for (int i = 0; i < candidates; ++i) {
+    const int k = kFirstByte.keyword[byte][i];
+    if (k >= best) {
+      break;
+    }
+    // Every keyword has a second byte: comparing it first sorts out most
+    // candidates before the whole comparison.
+    if (size - pos >= 2 && data[pos + 1] == kEventKeywordTexts[k][1] &&
+        keyword_at(k, data, size, pos)) {
+      return k;
+    }
+  }
+  return best;
+}
+
+EventKeyword keyword_of(int best) {
+  if (best == kKeywordCount) {
+    return EventKeyword::kNone;
+  }
+  return static_cast<EventKeyword>(best + 1);
+}
 
 }  // namespace
 
 // One pass over the line: at each position, only the keywords that begin
 // with the byte there are compared, and only those ahead of the best found so
 // far. The first keyword of the table ends the search at once.
-EventKeyword find_event_keyword(std::string_view line) {
+EventKeyword find_event_keyword_portable(std::string_view line) {
   const char* const data = line.data();
   const std::size_t size = line.size();
   int best = kKeywordCount;  // index of the best keyword found, or none
   for (std::size_t pos = 0; pos < size && best > 0; ++pos) {
-    const auto byte = static_cast<unsigned char>(data[pos]);
-    const int candidates = kFirstByte.count[byte];
-    for (int i = 0; i < candidates; ++i) {
-      const int k = kFirstByte.keyword[byte][i];
-      if (k >= best) {
-        break;
-      }
-      const std::string_view keyword = kEventKeywordTexts[k];
-      // Every keyword has a second byte: comparing it first sorts out most
-      // candidates before the full comparison.
-      if (size - pos >= keyword.size() && data[pos + 1] == keyword[1] &&
-          std::memcmp(data + pos, keyword.data(), keyword.size()) == 0) {
-        best = k;
-        break;
-      }
+    best = best_at(data, size, pos, best);
+  }
+  return keyword_of(best);
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+constexpr bool in_range(char c, int low, int high) {
+  return static_cast<unsigned char>(c) >= low && static_cast<unsigned char>(c) <= high;
+}
+
+constexpr bool keywords_pass_the_filter() {
+  for (const std::string_view keyword : kEventKeywordTexts) {
+    if (!in_range(keyword[0], 0x42, 0x55)) {
+      return false;
+    }
+    if (!in_range(keyword[1], 0x61, 0x79) && keyword[1] != 0x41) {
+      return false;
     }
   }
-  if (best == kKeywordCount) {
-    return EventKeyword::kNone;
-  }
-  return static_cast<EventKeyword>(best + 1);
+  return true;
 }
+static_assert(keywords_pass_the_filter());
+
+// Every keyword begins with one of the letters B to U and goes on with a
+// lower-case letter or an A (BAUD CALL). The mask of the 16 positions from
+// p on where a keyword may start: its first byte in 0x42..0x55, the byte
+// after it in 0x61..0x79 or 0x41. Reads p[0] to p[16].
+unsigned candidates_at(const char* p) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i f = _mm_sub_epi8(first, _mm_set1_epi8(0x42));
+  const __m128i first_ok = _mm_cmpeq_epi8(_mm_min_epu8(f, _mm_set1_epi8(0x55 - 0x42)), f);
+  const __m128i s = _mm_sub_epi8(second, _mm_set1_epi8(0x61));
+  const __m128i second_ok =
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(s, _mm_set1_epi8(0x79 - 0x61)), s),
+                   _mm_cmpeq_epi8(second, _mm_set1_epi8(0x41)));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first_ok, second_ok)));
+}
+
+// The candidates of mask, the positions counted from base, checked in turn.
+template <typename Mask>
+[[gnu::always_inline]] inline int best_of(Mask mask, const char* data, std::size_t size,
+                                          std::size_t base, int best) {
+  while (mask != 0 && best > 0) {
+    const std::size_t pos = base + static_cast<std::size_t>(std::countr_zero(mask));
+    best = best_at(data, size, pos, best);
+    mask &= mask - 1;
+  }
+  return best;
+}
+
+}  // namespace
+
+// The candidates of sixteen positions at a time, each then checked as the
+// portable search does. Every load lies inside the line: the last sixteen
+// positions are taken from the line's end, their front masked off where the
+// loop has done it; a line too short for one load is copied into a padded
+// block first.
+EventKeyword find_event_keyword_sse2(std::string_view line) {
+  constexpr std::size_t kStep = 16;
+  constexpr std::size_t kReach = kStep + 1;  // bytes one step reads
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  int best = kKeywordCount;
+  if (size < kReach) {
+    char padded[kReach + kStep] = {};
+    if (size > 0) std::memcpy(padded, data, size);
+    best = best_of(candidates_at(padded), data, size, 0, best);
+    return keyword_of(best);
+  }
+  std::size_t base = 0;
+  for (; base + kReach <= size && best > 0; base += kStep) {
+    const unsigned mask = candidates_at(data + base);
+    if (mask != 0) best = best_of(mask, data, size, base, best);
+  }
+  if (base + kReach > size && base < size && best > 0) {
+    const std::size_t last = size - kReach;
+    const unsigned done = static_cast<unsigned>(base - last);  // 1 to 16 done
+    const unsigned mask = candidates_at(data + last) >> done << done;
+    best = best_of(mask, data, size, last, best);
+  }
+  return keyword_of(best);
+}
+
+namespace {
+
+// Teddy, after the multi-literal search of Hyperscan: the first two bytes of
+// the keywords are shared out among eight buckets, and a position is a
+// candidate for a bucket when the low and high halves of its byte and of the
+// byte after it are each those of some keyword of that bucket. Four table
+// lookups (vpshufb) a byte pair give, 32 positions at a time, the buckets
+// each may start; the buckets are chosen so that few other pairs get through
+// (the keywords' pairs BA, Gh Ch, Do Lo No, De Re, En In, Up Ex, Sy, Ca).
+constexpr int kBuckets = 8;
+constexpr unsigned char kBucketOf[kKeywordCount] = {
+    0,  // BAUD CALL
+    1,  // Ghost Task
+    2,  // Download
+    5,  // Upload
+    2,  // Loaded
+    1,  // Chat Request
+    3,  // Deleted
+    4,  // Entered
+    3,  // Read
+    6,  // System Startup
+    6,  // System Shutdown
+    5,  // External Event
+    2,  // No Input
+    7,  // Call Time Limit
+    4,  // Invalid Logon
+    2,  // Loss of Carrier
+    2,  // Logged off at
+};
+constexpr bool every_bucket_fits() {
+  for (const unsigned char bucket : kBucketOf) {
+    if (bucket >= kBuckets) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(every_bucket_fits());
+
+// For each half (low, high) of each byte (first, second) of a pair, the
+// buckets whose keywords have that value there.
+struct NibbleTables {
+  unsigned char first_low[16] = {};
+  unsigned char first_high[16] = {};
+  unsigned char second_low[16] = {};
+  unsigned char second_high[16] = {};
+};
+
+constexpr NibbleTables make_nibble_tables() {
+  NibbleTables tables;
+  for (int k = 0; k < kKeywordCount; ++k) {
+    const auto bit = static_cast<unsigned char>(1u << kBucketOf[k]);
+    const auto first = static_cast<unsigned char>(kEventKeywordTexts[k][0]);
+    const auto second = static_cast<unsigned char>(kEventKeywordTexts[k][1]);
+    tables.first_low[first & 0x0F] |= bit;
+    tables.first_high[first >> 4] |= bit;
+    tables.second_low[second & 0x0F] |= bit;
+    tables.second_high[second >> 4] |= bit;
+  }
+  return tables;
+}
+
+constexpr NibbleTables kNibbles = make_nibble_tables();
+
+__attribute__((target("avx2"))) __m256i table_of(const unsigned char (&table)[16]) {
+  const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+  return _mm256_broadcastsi128_si256(half);
+}
+
+struct TeddyTables {
+  __m256i first_low, first_high, second_low, second_high;
+};
+
+// The mask of the 32 positions from p on that some keyword may start.
+// Reads p[0] to p[32].
+__attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p,
+                                                             const TeddyTables& t) {
+  const __m256i low_half = _mm256_set1_epi8(0x0F);
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  const __m256i first_low = _mm256_and_si256(first, low_half);
+  const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
+  const __m256i second_low = _mm256_and_si256(second, low_half);
+  const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
+  const __m256i buckets = _mm256_and_si256(
+      _mm256_and_si256(_mm256_shuffle_epi8(t.first_low, first_low),
+                       _mm256_shuffle_epi8(t.first_high, first_high)),
+      _mm256_and_si256(_mm256_shuffle_epi8(t.second_low, second_low),
+                       _mm256_shuffle_epi8(t.second_high, second_high)));
+  const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
+  return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::size_t kTeddyStep = 32;
+constexpr std::size_t kTeddyReach = kTeddyStep + 1;  // bytes one step reads
+
+TeddyTables teddy_tables() __attribute__((target("avx2")));
+TeddyTables teddy_tables() {
+  return {table_of(kNibbles.first_low), table_of(kNibbles.first_high),
+          table_of(kNibbles.second_low), table_of(kNibbles.second_high)};
+}
+
+// Lines shorter than one step, copied into a padded block, and lines longer
+// than two steps, taken 32 positions at a time and the rest from their end.
+__attribute__((target("avx2"), noinline)) int best_in_other_line(const char* data,
+                                                                 std::size_t size) {
+  const TeddyTables tables = teddy_tables();
+  int best = kKeywordCount;
+  if (size < kTeddyReach) {
+    char padded[kTeddyReach + kTeddyStep] = {};
+    if (size > 0) std::memcpy(padded, data, size);
+    return best_of(teddy_candidates_at(padded, tables), data, size, 0, best);
+  }
+  std::size_t base = 0;
+  for (; base + kTeddyReach <= size && best > 0; base += kTeddyStep) {
+    const unsigned mask = teddy_candidates_at(data + base, tables);
+    if (mask != 0) best = best_of(mask, data, size, base, best);
+  }
+  if (base + kTeddyReach > size && base < size && best > 0) {
+    const std::size_t last = size - kTeddyReach;
+    const auto done = static_cast<unsigned>(base - last);  // 1 to 32 done
+    const unsigned all = teddy_candidates_at(data + last, tables);
+    const unsigned mask = done == kTeddyStep ? 0 : all >> done << done;
+    best = best_of(mask, data, size, last, best);
+  }
+  return best;
+}
+
+}  // namespace
+
+// The candidates of 32 positions at a time (AVX2, Teddy), each checked as
+// the portable search does. The loads stay inside the line as in the SSE2
+// search. Most lines, 33 to 65 bytes long, are covered by two loads, from
+// their start and from their end, whose candidates make one mask.
+__attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string_view line) {
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  if (size < kTeddyReach || size > 2 * kTeddyStep + 1) {
+    return keyword_of(best_in_other_line(data, size));
+  }
+  const TeddyTables tables = teddy_tables();
+  const std::uint64_t head = teddy_candidates_at(data, tables);
+  const std::uint64_t tail = teddy_candidates_at(data + size - kTeddyReach, tables);
+  return keyword_of(best_of(head | tail << (size - kTeddyReach), data, size, 0, kKeywordCount));
+}
+
+namespace {
+
+using Search = EventKeyword (*)(std::string_view);
+
+Search fastest_search() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? find_event_keyword_avx2 : find_event_keyword_sse2;
+}
+
+const Search kFastest = fastest_search();
+
+}  // namespace
+
+bool have_avx2() { return kFastest == find_event_keyword_avx2; }
+
+EventKeyword find_event_keyword(std::string_view line) { return kFastest(line); }
+
+#else
+
+EventKeyword find_event_keyword(std::string_view line) { return find_event_keyword_portable(line); }
+
+#endif
 
 }  // namespace tarnwick

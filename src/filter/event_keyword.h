@@ -39,7 +39,20 @@ inline constexpr std::array<std::string_view, 17> kEventKeywordTexts = {
     "Logged off at",
 };
 
-// The first keyword, in table order, that occurs anywhere in line.
+// The first keyword, in table order, that occurs anywhere in line. Uses the
+// vector search where the machine has one, else the portable search.
 EventKeyword find_event_keyword(std::string_view line);
+
+// The same search one byte at a time, on any machine.
+EventKeyword find_event_keyword_portable(std::string_view line);
+
+#if defined(__SSE2__)
+// The same search sixteen positions at a time (SSE2, baseline on x86-64).
+EventKeyword find_event_keyword_sse2(std::string_view line);
+
+// The same search 32 positions at a time; only where the machine has AVX2.
+EventKeyword find_event_keyword_avx2(std::string_view line);
+bool have_avx2();
+#endif
 
 }  // namespace tarnwick

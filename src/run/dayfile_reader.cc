@@ -1,10 +1,15 @@
 #include "run/dayfile_reader.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/system_calls.h"
 #include "run/errno_map.h"
@@ -38,9 +43,26 @@ bool has_special_byte(std::uint64_t word) {
          has_zero_byte(word ^ (kOnes * 0x0D)) || has_zero_byte(word ^ (kOnes * 0x1A));
 }
 
-// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. Eight bytes are
-// tested at a time; the word that holds one is then searched byte by byte.
+// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. All four are below
+// 0x20 and text has few such bytes: sixteen bytes at a time (SSE2) or eight
+// (elsewhere, and for the rest of the range) are tested for any byte below
+// 0x20 or any of the four, and only a block that holds one is looked at byte
+// by byte.
 const char* find_special(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F);
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    auto low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)));
+    while (low != 0) {
+      const char* at = from + __builtin_ctz(low);
+      if (is_special(*at)) return at;
+      low &= low - 1;
+    }
+    from += 16;
+  }
+#endif
   while (to - from >= 8) {
     std::uint64_t word;
     std::memcpy(&word, from, sizeof word);
@@ -141,9 +163,61 @@ void DayfileReader::check_not_shortened() const {
   }
 }
 
+bool DayfileReader::next_block() {
+  if (!refill()) return false;
+  index_block();
+  return true;
+}
+
+// One pass over the block marks its bytes below 0x20, sixteen at a time
+// (SSE2) or one at a time elsewhere; the line ends are then found from the
+// marks, without looking at the bytes between them again.
+void DayfileReader::index_block() {
+  const auto* const block = reinterpret_cast<const unsigned char*>(buffer_.get());
+  const std::size_t fill = fill_;
+  std::uint64_t* const marks = low_bytes_;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i highest_low = _mm_set1_epi8(0x1F);
+  for (; at + 64 <= fill; at += 64) {
+    std::uint64_t word = 0;
+    for (std::size_t part = 0; part < 64; part += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at + part));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_low), bytes);
+      word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << part;
+    }
+    marks[at / 64] = word;
+  }
+#endif
+  for (; at < fill; at += 64) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 64 && at + i < fill; ++i) {
+      if (block[at + i] < 0x20) word |= std::uint64_t{1} << i;
+    }
+    marks[at / 64] = word;
+  }
+}
+
+// The first NUL, LF, CR or Ctrl-Z of the block at or after from, or fill_.
+std::size_t DayfileReader::next_special(std::size_t from) const {
+  if (from >= fill_) return fill_;
+  std::size_t word = from / 64;
+  std::uint64_t bits = low_bytes_[word] & (~std::uint64_t{0} << (from % 64));
+  for (;;) {
+    while (bits == 0) {
+      ++word;
+      if (word * 64 >= fill_) return fill_;
+      bits = low_bytes_[word];
+    }
+    const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    if (is_special(buffer_[at])) return at;
+    bits &= bits - 1;
+  }
+}
+
 bool DayfileReader::at_end() {
   if (end_) return true;
-  if (position_ == fill_ && !refill()) return true;
+  if (position_ == fill_ && !next_block()) return true;
   if (buffer_[position_] == kCtrlZ) {
     end_ = true;
     return true;
@@ -159,12 +233,34 @@ void DayfileReader::append(const char* bytes, std::size_t count) {
 
 std::string_view DayfileReader::read_line() {
   if (at_end()) fatal_error(err::kInputPastEnd);
+  // The common line lies in the buffer with the carriage return that ends
+  // it and the byte after that, and holds no NUL or line feed: it is handed
+  // on as it stands in the buffer. The buffer is not refilled before the
+  // next at_end or read_line.
+  const char* const block = buffer_.get();
+  const std::size_t start = position_;
+  const std::size_t special = next_special(start);
+  if (fill_ - special >= 2 && block[special] == kCarriageReturn) {
+    position_ = special + 1;
+    if (block[position_] == kLineFeed) {
+      ++position_;
+    } else if (block[position_] == kCtrlZ) {
+      end_ = true;
+    }
+    return std::string_view(block + start, special - start);
+  }
+  return gather_line();
+}
+
+// Any other line is gathered from the buffer, and from as many refills as it
+// spans, into a buffer of its own.
+std::string_view DayfileReader::gather_line() {
   line_length_ = 0;
   // Whether the byte just taken was a line feed of the text: a carriage
   // return right after one is text too.
   bool after_line_feed = false;
   for (;;) {
-    if (position_ == fill_ && !refill()) break;
+    if (position_ == fill_ && !next_block()) break;
     const char* block = buffer_.get();
     const char* run = block + position_;
     const char* special = find_special(run, block + fill_);
@@ -190,7 +286,7 @@ std::string_view DayfileReader::read_line() {
       append(special, 1);
       after_line_feed = false;
     } else {  // the carriage return that ends the line
-      if (position_ == fill_ && !refill()) break;
+      if (position_ == fill_ && !next_block()) break;
       if (buffer_[position_] == kLineFeed) {
         ++position_;
       } else if (buffer_[position_] == kCtrlZ) {

@@ -25,7 +25,10 @@ class DayfileReader {
   void open(std::string_view name);           // 52, 64, or the open's failure
   void open_resolved(const ResolvedFile& f);  // the same, from a resolved name
   bool at_end();
-  std::string_view read_line();  // valid until the next read_line; 62 at end
+  // The next event line; 62 at the end. It stays valid until the next
+  // at_end or read_line: a line that lies whole in the buffer is handed on
+  // as a view of it, any other is gathered into a buffer of its own.
+  std::string_view read_line();
   void close();                  // does nothing when not open
   bool is_open() const;
 
@@ -36,6 +39,10 @@ class DayfileReader {
  private:
   bool refill();  // false at the end of the file, which sets the end flag
   void check_not_shortened() const;  // 57 when the file was cut while read
+  bool next_block();  // refill, then index_block; every refill goes through it
+  void index_block();
+  std::size_t next_special(std::size_t from) const;
+  std::string_view gather_line();
   void append(const char* bytes, std::size_t count);
 
   int fd_ = -1;
@@ -47,6 +54,11 @@ class DayfileReader {
   std::size_t position_ = 0;        // next byte to take
   std::uint64_t bytes_read_ = 0;    // from the file so far
   bool end_ = true;                 // nothing more is delivered
+  // One bit for each byte of the buffer: set for the bytes below 0x20, among
+  // them every NUL, LF, CR and Ctrl-Z; made once for each block read.
+  static constexpr std::size_t kMaskWords = kBufferSize / 64;
+  static_assert(kBufferSize % 64 == 0);
+  std::uint64_t low_bytes_[kMaskWords] = {};
   std::unique_ptr<char[]> line_;    // kMaxEventLine bytes
   std::size_t line_length_ = 0;
 };

@@ -92,10 +92,21 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   }
   cut_pending_ = true;
   fill_ = 0;
+  written_ = 0;
+  write_back_from_ = 0;
 }
 
 void DayfileWriter::write_line(std::string_view line) {
   if (fd_ < 0) fatal_error(err::kBadFileNameOrNumber);
+  // A line that leaves room to spare goes in with one copy; one that fills
+  // the buffer goes the long way, which writes the block out when full.
+  if (line.size() + sizeof kLineEnd < kBufferSize - fill_) {
+    char* const at = buffer_.get() + fill_;
+    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    std::memcpy(at + line.size(), kLineEnd, sizeof kLineEnd);
+    fill_ += line.size() + sizeof kLineEnd;
+    return;
+  }
   append(line.data(), line.size());
   append(kLineEnd, sizeof kLineEnd);
 }
@@ -115,10 +126,23 @@ void DayfileWriter::append(const char* bytes, std::size_t count) {
 void DayfileWriter::write_out_full_buffer() {
   int failure = cut_if_pending();
   if (failure == 0) failure = write_out(buffer_.get(), fill_);
+  if (failure == 0) start_write_back(fill_);
   fill_ = 0;  // written, or dropped: a refused block is never written again
   if (failure == 0) return;
   if (failure == err::kDiskFull) release();  // it keeps what the disk took
   fatal_error(failure);
+}
+
+// Every kWriteBackStep bytes of a regular file the kernel is asked to start
+// writing them to disk, so that the fsync at closing waits only for the
+// rest. A hint only: its result is not looked at, and any failure of the
+// disk is still met where it was, at a write or at the fsync.
+void DayfileWriter::start_write_back(std::size_t written) {
+  if (!regular_) return;
+  written_ += static_cast<off_t>(written);
+  if (written_ - write_back_from_ < kWriteBackStep) return;
+  sys::start_write_back(fd_, write_back_from_, written_ - write_back_from_);
+  write_back_from_ = written_;
 }
 
 int DayfileWriter::cut_if_pending() {

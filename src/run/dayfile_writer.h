@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "filter/line_output.h"
 #include "run/dayfile_reader.h"
@@ -16,6 +17,9 @@ namespace tarnwick {
 class DayfileWriter final : public LineOutput {
  public:
   static constexpr std::size_t kBufferSize = 3072;
+  // How much of a regular file is written before the kernel is asked to
+  // start putting it on disk.
+  static constexpr off_t kWriteBackStep = 8 << 20;
 
   DayfileWriter();
   ~DayfileWriter();  // closes as close() does, but never raises
@@ -35,6 +39,7 @@ class DayfileWriter final : public LineOutput {
  private:
   void append(const char* bytes, std::size_t count);
   void write_out_full_buffer();
+  void start_write_back(std::size_t written);
   int cut_if_pending();                                  // 0 or an error number
   int write_out(const char* bytes, std::size_t count);   // 0 or an error number
   int sync_if_regular();                                 // 0 or an error number
@@ -48,6 +53,8 @@ class DayfileWriter final : public LineOutput {
   int folder_fd_ = -1;        // a new file's folder, synced at close
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;
+  off_t written_ = 0;          // bytes written since the cut
+  off_t write_back_from_ = 0;  // where the next early write-back starts
 };
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console_test_support.h"
+#include "run/fatal_error.h"
 
 namespace tarnwick {
 namespace {
@@ -142,6 +143,33 @@ TEST(StreamMode, ClearDoesNotTouchTheStreamColumn) {
   console.clear_screen();
   console.print_text(letters(30));  // 61 + 30 - 1 > 80
   EXPECT_EQ(console.stream_bytes(), letters(60) + "\r\n" + letters(30));
+}
+
+// A stream to the null device is not formed; positions are still checked.
+TEST(StreamMode, DiscardedStreamFormsNothingButStillChecksPositions) {
+  Console console(80, 25, true);
+  console.discard_stream();
+  console.print_line("title");
+  console.locate(3, 70);
+  console.print_count(7);
+  console.print_text("abc");
+  console.raw_text("report");
+  console.raw_line_end();
+  EXPECT_EQ(console.stream_bytes(), "");
+  try {
+    console.locate(26, 1);
+    FAIL() << "locate outside the screen";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number, err::kIllegalFunctionCall);
+  }
+}
+
+TEST(StreamMode, DiscardingLeavesTheDisplayAlone) {
+  Console console(80, 25, false);
+  console.discard_stream();
+  console.print_text("abc");
+  EXPECT_EQ(console.screen().row_text(1).substr(0, 4), "abc ");
+  EXPECT_EQ(console.cursor_column(), 4u);
 }
 
 }  // namespace

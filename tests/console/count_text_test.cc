@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace tarnwick {
@@ -36,6 +37,35 @@ TEST(CountText, IsTwoLongerThanTheDigits) {
   EXPECT_EQ(count_text(0).length, 3u);
   EXPECT_EQ(count_text(-42).length, 4u);
   EXPECT_EQ(count_text(std::numeric_limits<std::int32_t>::min()).length, CountText::kMaxLength);
+}
+
+// The texts made by counting up equal those made from each value, across
+// every carry that adds a digit, the wrap of the 32-bit count, negative
+// values and jumps.
+TEST(CountTexts, EqualCountTextWhateverTheValuesDo) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::pair<std::int64_t, std::int64_t> runs[] = {
+      {0, 120000},          {999999990, 1000000010}, {kMax - 5, kMax},
+      {-30, 30},            {99, 101},               {99999, 100001},
+  };
+  CountTexts texts;
+  std::mt19937 random(7);
+  for (const auto& [from, to] : runs) {
+    for (std::int64_t v = from; v <= to; ++v) {
+      const auto value = static_cast<std::int32_t>(v);
+      ASSERT_EQ(texts.of(value).view(), count_text(value).view()) << "value " << value;
+    }
+    // The same value twice, then a jump.
+    const auto again = static_cast<std::int32_t>(to);
+    ASSERT_EQ(texts.of(again).view(), count_text(again).view());
+    const auto jump = static_cast<std::int32_t>(random());
+    ASSERT_EQ(texts.of(jump).view(), count_text(jump).view()) << "value " << jump;
+  }
+  // The count wraps from the largest value to the smallest.
+  ASSERT_EQ(texts.of(kMax).view(), count_text(kMax).view());
+  ASSERT_EQ(texts.of(kMin).view(), count_text(kMin).view());
+  ASSERT_EQ(texts.of(kMin + 1).view(), count_text(kMin + 1).view());
 }
 
 }  // namespace

@@ -78,6 +78,33 @@ TEST(StreamSink, HoldsBytesUntilFlushOrFull) {
   EXPECT_EQ(file.content(), "abc\r\n" + big);
 }
 
+// Small texts and line ends go out in whole buffers too: the write comes the
+// moment the buffer is full, also when a text or a line end fills it
+// exactly or runs past it.
+TEST(StreamSink, SmallPiecesGoOutInFullBuffers) {
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}}) {
+    TempFile file;
+    StreamSink sink(file.fd(), false);
+    const std::string text(piece, 't');
+    std::size_t given = 0;
+    while (given + piece + 2 <= StreamSink::kCapacity * 3) {
+      sink.put_text(text);
+      sink.put_line_end();
+      given += piece + 2;
+      const std::size_t written = given / StreamSink::kCapacity * StreamSink::kCapacity;
+      struct stat info {};
+      ASSERT_EQ(::fstat(file.fd(), &info), 0);
+      ASSERT_EQ(static_cast<std::size_t>(info.st_size), written)
+          << "pieces of " << piece << ", " << given << " given";
+      ASSERT_EQ(sink.pending(), given - written);
+    }
+    sink.flush();
+    std::string expected;
+    for (std::size_t i = 0; i < given; i += piece + 2) expected += text + "\r\n";
+    EXPECT_EQ(file.content(), expected);
+  }
+}
+
 TEST(StreamSink, OnATerminalOnlyPrintableBytesAndLineEndsGoOut) {
   TempFile file;
   StreamSink sink(file.fd(), true);
@@ -134,6 +161,23 @@ TEST(ConsoleOutside, StreamIsWrittenAtTheFirstTickThenPacedAndAtFlush) {
   EXPECT_EQ(file.content(), "one\r\ntwo\r\nthree");
   console.finish_console();  // only once
   EXPECT_EQ(file.content(), "one\r\ntwo\r\nthree");
+}
+
+// The clock is not read at every tick, but a write-out that is due comes
+// within 64 ticks.
+TEST(ConsoleOutside, DueWriteOutComesWithinSixtyFourTicks) {
+  TempFile file;
+  Console console(80, 25, true);
+  console.attach_stream(file.fd(), false);
+  console.set_frame_interval(0);  // always due when the clock is read
+  console.print_line("one");
+  console.tick();
+  EXPECT_EQ(file.content(), "one\r\n");
+  for (int round = 0; round < 3; ++round) {
+    console.print_line("more");
+    for (int tick = 0; tick < 64; ++tick) console.tick();
+    EXPECT_EQ(file.content().size(), 5u + 6u * static_cast<unsigned>(round + 1));
+  }
 }
 
 TEST(ConsoleOutside, DisplayDrawsPacedFramesAndTheEnd) {

@@ -7,11 +7,27 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/param_name.h"
 
 namespace tarnwick {
 namespace {
+
+// Every way of searching this machine has, each held to the same answers.
+struct Search {
+  const char* name;
+  EventKeyword (*find)(std::string_view);
+};
+const std::vector<Search> kSearches = [] {
+  std::vector<Search> searches = {{"default", find_event_keyword},
+                                  {"portable", find_event_keyword_portable}};
+#if defined(__SSE2__)
+  searches.push_back({"sse2", find_event_keyword_sse2});
+  if (have_avx2()) searches.push_back({"avx2", find_event_keyword_avx2});
+#endif
+  return searches;
+}();
 
 struct KeywordCase {
   std::string_view line;
@@ -36,8 +52,10 @@ class FirstKeywordOf : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(FirstKeywordOf, Line) {
   const std::string line(GetParam().line);
-  EXPECT_EQ(find_event_keyword(line), GetParam().keyword)
-      << "line \"" << line << "\"";
+  for (const Search& search : kSearches) {
+    EXPECT_EQ(search.find(line), GetParam().keyword)
+        << search.name << " search, line \"" << line << "\"";
+  }
 }
 
 using K = EventKeyword;
@@ -140,9 +158,37 @@ TEST(FindEventKeyword, AgreesWithPlainSearchOnPiecedLines) {
     if (expected != EventKeyword::kNone) {
       ++with_keyword;
     }
-    ASSERT_EQ(find_event_keyword(line), expected) << "line \"" << line << "\"";
+    for (const Search& search : kSearches) {
+      ASSERT_EQ(search.find(line), expected) << search.name << " search, line \"" << line << "\"";
+    }
   }
   EXPECT_GT(with_keyword, 1000);  // the lines did hold keywords
+}
+
+// Each keyword at every place of lines of every length up to 100, in a line
+// of letters that start no keyword, and of bytes that nearly do: the vector
+// search's steps, its last step taken from the line's end and its padded
+// short lines all meet keywords at their edges. The copy of the line ends
+// where the line ends, so a read beyond it would be caught by a sanitizer.
+TEST(FindEventKeyword, KeywordsAtEveryPlaceOfEveryLength) {
+  for (const char filler : {'x', 'B', 'L', 'A', 'o'}) {
+    for (std::size_t k = 0; k < kEventKeywordTexts.size(); ++k) {
+      const std::string_view keyword = kEventKeywordTexts[k];
+      for (std::size_t size = 0; size <= 100; ++size) {
+        for (std::size_t at = 0; at <= size; ++at) {
+          std::string line(size, filler);
+          line.replace(at, keyword.size(), keyword);
+          line.resize(size);
+          const std::string exact(line);
+          const EventKeyword expected = first_by_plain_search(exact);
+          for (const Search& search : kSearches) {
+            ASSERT_EQ(search.find(exact), expected)
+                << search.name << " search, line \"" << exact << "\"";
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -119,6 +119,40 @@ TEST_F(WriterTest, ExistingFileIsCutOnlyWhenBytesGoOut) {
   EXPECT_EQ(content(out).substr(kBlock), "last\r\n");
 }
 
+// Whatever fills the buffer (the line, its CR or its LF) sends exactly one
+// block out at that moment; the rest starts the next block. past: how far
+// the two lines with their line ends reach beyond one block.
+TEST_F(WriterTest, BlockGoesOutWhenTheLineOrItsLineEndFillsIt) {
+  for (const int past : {-1, 0, 1, 2, 3}) {
+    const std::string out = path("OUT" + std::to_string(past + 1) + ".LST");
+    DayfileWriter writer;
+    writer.create_resolved(resolved("C:\\T\\OUT.LST", out), input_);
+    writer.write_line("first");  // 7 bytes with its line end
+    const std::string line(static_cast<std::size_t>(static_cast<int>(kBlock) - 7 - 2 + past), 'n');
+    writer.write_line(line);
+    const std::string all = "first\r\n" + line + "\r\n";
+    EXPECT_EQ(content(out), all.substr(0, past < 0 ? 0 : kBlock)) << past << " past the block";
+    writer.close();
+    EXPECT_EQ(content(out), all);
+  }
+}
+
+// Past the steps at which the kernel is asked to start its write-back, the
+// file still holds every line, in order.
+TEST_F(WriterTest, FileLongerThanTheWriteBackStepsHoldsEveryLine) {
+  const std::string out = path("BIG.LST");
+  DayfileWriter writer;
+  writer.create_resolved(resolved("C:\\T\\BIG.LST", out), input_);
+  std::string expected;
+  for (int i = 0; expected.size() < 2 * DayfileWriter::kWriteBackStep + 5000; ++i) {
+    const std::string line = "(1) Download FILE" + std::to_string(i) + ".ZIP";
+    writer.write_line(line);
+    expected += line + "\r\n";
+  }
+  writer.close();
+  EXPECT_TRUE(content(out) == expected);
+}
+
 TEST_F(WriterTest, LongLineWrittenWhole) {
   std::string line;
   for (int i = 0; i < 40000; ++i) line += static_cast<char>('A' + i % 26);

@@ -446,6 +446,23 @@ TEST_F(ProgramTest, DeviceOutputIsNeitherCutNorSynced) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// Standard output to the null device: the stream is not formed, and nothing
+// else changes: the output dayfile, the exit codes, a fatal error.
+TEST_F(ProgramTest, StandardOutputToTheNullDeviceChangesNothingElse) {
+  const std::string sample = read_file(fs::path(test::examples_path()) / "DAYFILE.LST");
+  put("DAYFILE.LST", sample);
+  test::RunOptions to_null;
+  to_null.stdout_path = "/dev/null";
+  EXPECT_EQ(run({"DAYFILE.LST", "DAYFILE.OUT"}, to_null).exit_code, 0);
+  EXPECT_EQ(get("DAYFILE.OUT"), read_file(fs::path(test::examples_path()) / "DAYFILE.OUT"));
+
+  put("DAY.LST", "(1) Download A\r\n(.%) Download B\r\n(1) Download C\r\n");
+  EXPECT_EQ(run({"DAY.LST", "OUT.LST"}, to_null).exit_code, 255);
+  EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
+  EXPECT_EQ(run({"NONE.LST"}, to_null).exit_code, 2);
+  EXPECT_EQ(run({"/?"}, to_null).exit_code, 1);
+}
+
 TEST_F(ProgramTest, InterruptKeysAndAClosedStdoutChangeNothing) {
   std::string input;
   for (int i = 0; i < 200000; ++i) input += "(3) 12:00 Download F" + std::to_string(i) + "\r\n";
