@@ -2,17 +2,11 @@
 
 #include <cstring>
 
+#include "console/screen_layout.h"
 #include "filter/event_keyword.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {
-
-namespace {
-
-constexpr int kCountRow = 3;
-constexpr int kCountColumn = 70;
-
-}  // namespace
 
 // Memory that runs out here is reported by the run, by the step it ran out
 // in: "Out of memory" at the start, "Out of string space" for a line.
@@ -78,11 +72,11 @@ void EventFilter::process_line(std::string_view line, Console& console,
 
 void EventFilter::show_progress(std::string_view line,
                                 Console& console) const {
-  console.locate(kCountRow, kCountColumn);
+  console.locate(layout::kCountRow, layout::kCountColumn);
   console.print_count(line_count_);
-  console.locate(kLineRow, kLineColumn);
-  console.print_line(kBlankRow);
-  console.locate(kLineRow, kLineColumn);
+  console.locate(layout::kLineRow, layout::kLineColumn);
+  console.print_line(layout::kLineBlanks);
+  console.locate(layout::kLineRow, layout::kLineColumn);
   console.print_line(line);
 }
 
