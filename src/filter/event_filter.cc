@@ -11,8 +11,8 @@ namespace tarnwick {
 // Memory that runs out here is reported by the run, by the step it ran out
 // in: "Out of memory" at the start, "Out of string space" for a line.
 EventFilter::EventFilter() {
-  held_line_.reset(new char[kMaxLineLength]);
-  held_capacity_ = kMaxLineLength;
+  held_line_.reset(new char[kMaxEventLine]);
+  held_capacity_ = kMaxEventLine;
 }
 
 void EventFilter::process_line(std::string_view line, Console& console,
@@ -80,7 +80,7 @@ void EventFilter::show_progress(std::string_view line,
   console.print_line(line);
 }
 
-// The buffer was made for the longest event line, so the copy normally
+// The buffer was made for the longest event line (kMaxEventLine), so the copy normally
 // reuses it; only a longer line makes it grow.
 void EventFilter::hold(std::string_view line, int node) {
   if (line.size() > held_capacity_) {

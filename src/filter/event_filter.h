@@ -17,9 +17,6 @@ namespace tarnwick {
 
 class EventFilter {
  public:
-  // The longest event line; the held line's buffer is made this large once.
-  static constexpr std::size_t kMaxLineLength = 32766;
-
   EventFilter();  // all Ghost flags 0, held line empty, line_count 0
 
   // One event line, in file order. Shows the progress on the console, writes

@@ -226,7 +226,7 @@ TEST_F(EventFilterTest, HeldLineIsAnOwnCopy) {
 }
 
 TEST_F(EventFilterTest, LongestLineIsHeldWhole) {
-  std::string longest(EventFilter::kMaxLineLength, 'a');
+  std::string longest(kMaxEventLine, 'a');
   longest.replace(0, 5, "(12) ");
   longest.replace(longest.size() - 9, 9, "Read x yz");
   EXPECT_EQ(feed({longest}), Lines{longest});
