@@ -1,12 +1,12 @@
 #include "console/console.h"
 
 #include <array>
-#include <stdexcept>
 
 #include "console/count_text.h"
 #include "console/low_byte_scan.h"
 #include "console/terminal_display.h"
 #include "console/terminal_session.h"
+#include "run/contract.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {
@@ -34,9 +34,7 @@ unsigned advanced(unsigned column, std::size_t count) {
 }
 
 unsigned checked_height(unsigned height) {
-  if (height < 2) {
-    throw std::invalid_argument("console needs at least 2 rows");
-  }
+  TARNWICK_ASSERT(height >= 2, "console needs at least 2 rows");
   return height;
 }
 

@@ -31,7 +31,7 @@ class Console {
  public:
   // A console of width x height cells. stream_mode: texts go to the stream
   // instead of the screen. width >= 1 and height >= 2 (the scrolling area,
-  // rows 1 to height - 1, is not empty), else std::invalid_argument.
+  // rows 1 to height - 1, is not empty): a contract (TARNWICK_ASSERT).
   // Nothing is attached: the screen is a model only, and stream bytes are
   // collected (stream_bytes()).
   Console(unsigned width, unsigned height, bool stream_mode);

@@ -295,8 +295,8 @@ TEST(ConsoleSizes, TallScreensScrollAboveTheirBottomRow) {
 }
 
 TEST(ConsoleSizes, FewerThanTwoRowsAreRejected) {
-  EXPECT_THROW(Console(80, 1, false), std::invalid_argument);
-  EXPECT_THROW(Console(0, 25, false), std::invalid_argument);
+  EXPECT_DEATH(Console(80, 1, false), "console needs at least 2 rows");
+  EXPECT_DEATH(Console(0, 25, false), "screen size must be at least 1 x 1");
 }
 
 TEST(ConsoleRaw, TextIsPlacedWithoutFitRuleOrControlBytes) {
