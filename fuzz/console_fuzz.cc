@@ -67,12 +67,12 @@ class Model {
 
   void print_line(std::string_view text) {
     print_text(text);
-    end_line();
+    line_end();
   }
 
   void print_count(std::int32_t value) { print_line(tarnwick::fuzz::model_count_text(value)); }
 
-  void raw_line_end() { end_line(); }
+  void raw_line_end() { line_end(); }
 
   void raw_text(std::string_view text) {
     if (stream_) {
@@ -86,19 +86,19 @@ class Model {
  private:
   void fit(std::size_t length) {
     const long long at = stream_ ? stream_column : column;
-    if (at != 1 && at + static_cast<long long>(length) - 1 > width_) end_line();
+    if (at != 1 && at + static_cast<long long>(length) - 1 > width_) line_end();
   }
 
-  void end_line() {
+  void line_end() {
     if (stream_) {
       stream_out += "\r\n";
       stream_column = 1;
     } else {
-      line_end();
+      screen_line_end();
     }
   }
 
-  void line_end() {
+  void screen_line_end() {
     column = 1;
     if (row == height_) row = height_ - 1;
     if (row == height_ - 1) {
@@ -113,7 +113,7 @@ class Model {
   }
 
   void place(char c) {
-    if (column == width_ + 1) line_end();
+    if (column == width_ + 1) screen_line_end();
     rows_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = c;
     ++column;
   }
@@ -141,7 +141,7 @@ class Model {
           break;
         case 0x0A:
         case 0x0D:
-          line_end();
+          screen_line_end();
           break;
         case 0x0B:
           row = 1;

@@ -106,12 +106,12 @@ void Console::form_line(std::string_view text) {
     char* const cells = reinterpret_cast<char*>(screen_.row(cursor_row_)) + (cursor_column_ - 1);
     if (copy_plain(cells, text.data(), text.size())) {
       cursor_column_ += static_cast<unsigned>(text.size());
-      line_end();
+      screen_line_end();
       return;
     }
   }
   form_text(text);
-  end_line();
+  line_end();
 }
 
 void Console::form_count(std::int32_t value) {
@@ -127,12 +127,12 @@ void Console::form_count(std::int32_t value) {
   }
   if (count.length <= width_ + 1 - cursor_column_) {
     put_in_row(count.view());
-    line_end();
+    screen_line_end();
     return;
   }
   fit(count.length);
   write_plain(count.view());
-  end_line();
+  line_end();
 }
 
 void Console::form_raw_text(std::string_view text) {
@@ -193,7 +193,7 @@ void Console::finish_console() {
 void Console::fit(std::size_t length) {
   const unsigned column = stream_mode_ ? stream_column_ : cursor_column_;
   if (column != 1 && static_cast<std::uint64_t>(column) + length - 1 > width_) {
-    end_line();
+    line_end();
   }
 }
 
@@ -270,7 +270,7 @@ void Console::put_in_row(std::string_view text) {
 void Console::place(const char* bytes, std::size_t count) {
   while (count > 0) {
     if (cursor_column_ == width_ + 1) {
-      line_end();
+      screen_line_end();
     }
     const std::size_t room = width_ + 1 - cursor_column_;
     const std::size_t n = count < room ? count : room;
@@ -284,18 +284,18 @@ void Console::place(const char* bytes, std::size_t count) {
 void Console::place_blank() { place(" ", 1); }
 
 // The line end from the last row of the scrolling area or the bottom row.
-void Console::line_end_at_bottom() {
+void Console::screen_line_end_at_bottom() {
   cursor_row_ = height_ - 1;
   screen_.scroll_up(1, height_ - 1);
 }
 
-// The line end of the current mode.
-void Console::end_line() {
+// CR LF on the stream, or the screen's line end.
+void Console::line_end() {
   if (stream_mode_) {
     stream_->put_line_end();
     stream_column_ = 1;
   } else {
-    line_end();
+    screen_line_end();
   }
 }
 
@@ -311,7 +311,7 @@ void Console::control(unsigned char byte) {
       break;
     case 0x0A:
     case 0x0D:
-      line_end();
+      screen_line_end();
       break;
     case 0x0B:
       cursor_row_ = 1;

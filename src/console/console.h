@@ -69,7 +69,7 @@ class Console {
   // For the fatal-error report and the key prompt: a line end, and text
   // written at the cursor with neither the fit rule nor control bytes.
   void raw_line_end() {
-    if (!discarded()) end_line();
+    if (!discarded()) line_end();
   }
   void raw_text(std::string_view text) {
     if (!discarded()) form_raw_text(text);
@@ -118,16 +118,18 @@ class Console {
   // The screen's line end: column 1 of the next row; from the bottom row
   // the cursor first goes up to the last row of the scrolling area; on that
   // row the area (rows 1 to H - 1) scrolls up instead.
-  void line_end() {
+  void screen_line_end() {
     cursor_column_ = 1;
     if (cursor_row_ + 1 < height_) {  // above the last row of the scrolling area
       ++cursor_row_;
     } else {
-      line_end_at_bottom();
+      screen_line_end_at_bottom();
     }
   }
-  void line_end_at_bottom();
-  void end_line();
+  void screen_line_end_at_bottom();
+  // The line end of the current mode: CR LF on the stream, else the
+  // screen's line end.
+  void line_end();
   void control(unsigned char byte);
   void draw_now();
 
