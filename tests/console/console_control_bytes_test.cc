@@ -9,8 +9,8 @@
 namespace tarnwick {
 namespace {
 
-using testing::cells_of;
-using testing::row_of;
+using test::cells_of;
+using test::row_of;
 
 struct MoveCase {
   const char* name;

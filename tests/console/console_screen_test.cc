@@ -6,14 +6,15 @@
 
 #include "console/console.h"
 #include "console_test_support.h"
+#include "support/fatal_number.h"
 
 namespace tarnwick {
 namespace {
 
-using testing::cells_of;
-using testing::fatal_number;
-using testing::letters;
-using testing::row_of;
+using test::cells_of;
+using test::fatal_number;
+using test::letters;
+using test::row_of;
 
 class ScreenLayout : public ::testing::Test {
  protected:

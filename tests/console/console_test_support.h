@@ -4,9 +4,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "support/fatal_number.h"
 
-namespace tarnwick::testing {
+namespace tarnwick::test {
 
 inline std::string row_of(const Console& console, unsigned row) {
   return std::string(console.screen().row_text(row));
@@ -16,8 +15,6 @@ inline std::string row_of(const Console& console, unsigned row) {
 inline std::string cells_of(const Console& console, unsigned row, unsigned first, unsigned last) {
   return row_of(console, row).substr(first - 1, last - first + 1);
 }
-
-using ::tarnwick::test::fatal_number;
 
 // A text of count bytes cycling through the letters, so that every position
 // can be told apart.
@@ -29,4 +26,4 @@ inline std::string letters(std::size_t count) {
   return text;
 }
 
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

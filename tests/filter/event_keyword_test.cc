@@ -45,7 +45,7 @@ void PrintTo(const KeywordCase& c, std::ostream* os) {
 
 // The cases are named by their lines.
 std::string line_name(const ::testing::TestParamInfo<KeywordCase>& info) {
-  return testing::name_of_text(info.param.line);
+  return test::name_of_text(info.param.line);
 }
 
 class FirstKeywordOf : public ::testing::TestWithParam<KeywordCase> {};

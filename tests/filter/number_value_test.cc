@@ -24,11 +24,11 @@ void PrintTo(const ValueCase& c, std::ostream* os) {
 
 // The cases are named by their texts.
 std::string value_name(const ::testing::TestParamInfo<ValueCase>& info) {
-  return testing::name_of_text(info.param.text);
+  return test::name_of_text(info.param.text);
 }
 
 std::string text_name(const ::testing::TestParamInfo<std::string_view>& info) {
-  return testing::name_of_text(info.param);
+  return test::name_of_text(info.param);
 }
 
 class NumberValueReads : public ::testing::TestWithParam<ValueCase> {};

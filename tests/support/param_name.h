@@ -102,8 +102,3 @@ inline std::string name_of_text(std::string_view text) {
 }
 
 }  // namespace tarnwick::test
-
-// The filter's tests still call it by its old namespace, until they say test::.
-namespace tarnwick::testing {
-using ::tarnwick::test::name_of_text;
-}  // namespace tarnwick::testing
