@@ -221,10 +221,7 @@ void Console::write_display(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* run_end = find_low_byte(p, end);
-    while (run_end < end && !is_control(*run_end)) {
-      run_end = find_low_byte(run_end + 1, end);
-    }
+    const char* run_end = find_low_byte_if(p, end, is_control);
     if (run_end > p) {
       place(p, static_cast<std::size_t>(run_end - p));
     }
@@ -242,10 +239,7 @@ void Console::write_stream(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* run_end = find_low_byte(p, end);
-    while (run_end < end && !is_line_break(*run_end)) {
-      run_end = find_low_byte(run_end + 1, end);
-    }
+    const char* run_end = find_low_byte_if(p, end, is_line_break);
     if (run_end > p) {
       const std::size_t count = static_cast<std::size_t>(run_end - p);
       stream_->put_text(std::string_view(p, count));
