@@ -4,6 +4,8 @@
 
 #include "console/count_text.h"
 #include "console/low_byte_scan.h"
+#include "console/pacer.h"
+#include "console/stream_sink.h"
 #include "console/terminal_display.h"
 #include "console/terminal_session.h"
 #include "run/contract.h"
@@ -45,7 +47,8 @@ Console::Console(unsigned width, unsigned height, bool stream_mode)
       height_(checked_height(height)),
       stream_mode_(stream_mode),
       screen_(width, height),
-      stream_(std::make_unique<StreamSink>()) {}
+      stream_(std::make_unique<StreamSink>()),
+      pacer_(std::make_unique<Pacer>()) {}
 
 Console::~Console() {
   try {
@@ -63,11 +66,14 @@ void Console::attach_stream(int fd, bool safe_for_terminal) {
 
 void Console::attach_session(std::unique_ptr<TerminalSession> session) { session_ = std::move(session); }
 
+void Console::set_frame_interval(std::int64_t interval_ns) { *pacer_ = Pacer(interval_ns); }
+
 bool Console::stream_mode() const { return stream_mode_; }
 unsigned Console::width() const { return width_; }
 unsigned Console::height() const { return height_; }
 unsigned Console::cursor_row() const { return cursor_row_; }
 unsigned Console::cursor_column() const { return cursor_column_; }
+std::string_view Console::stream_bytes() const { return stream_->collected(); }
 
 void Console::clear_screen() {
   screen_.clear();
@@ -154,11 +160,11 @@ void Console::tick() {
   }
   ticks_to_clock_ = kTicksPerClockRead - 1;
   if (display_) {
-    if (pacer_.due(monotonic_coarse_ns())) {
+    if (pacer_->due(monotonic_coarse_ns())) {
       draw_now();
     }
   } else if (stream_mode_ && stream_->pending() > 0) {
-    if (pacer_.due(monotonic_coarse_ns())) {
+    if (pacer_->due(monotonic_coarse_ns())) {
       stream_->flush();
     }
   }
@@ -167,7 +173,7 @@ void Console::tick() {
 void Console::flush() {
   if (display_) {
     draw_now();
-    pacer_.mark(monotonic_coarse_ns());
+    pacer_->mark(monotonic_coarse_ns());
   }
   stream_->flush();
 }

@@ -18,12 +18,13 @@
 #include <string_view>
 
 #include "console/count_text.h"
-#include "console/pacer.h"
 #include "console/screen.h"
-#include "console/stream_sink.h"
 
 namespace tarnwick {
 
+// The console's own parts, which the other libraries do not see.
+class Pacer;
+class StreamSink;
 class TerminalDisplay;
 class TerminalSession;
 
@@ -49,7 +50,7 @@ class Console {
   void attach_session(std::unique_ptr<TerminalSession> session);
 
   // The least time between two frames (or stream write-outs) at tick().
-  void set_frame_interval(std::int64_t interval_ns) { pacer_ = Pacer(interval_ns); }
+  void set_frame_interval(std::int64_t interval_ns);
 
   // Operations used by the rest of the program.
   void clear_screen();
@@ -98,7 +99,7 @@ class Console {
   // For inspection (tests, the fatal report).
   unsigned stream_column() const { return stream_column_; }
   const Screen& screen() const { return screen_; }
-  std::string_view stream_bytes() const { return stream_->collected(); }
+  std::string_view stream_bytes() const;
   bool bell_pending() const { return bell_pending_; }
 
  private:
@@ -144,8 +145,8 @@ class Console {
   bool discard_ = false;
   Screen screen_;
   std::unique_ptr<StreamSink> stream_;
-  CountTexts counts_;
-  Pacer pacer_;
+  CountTexts counts_;  // in place, not behind a pointer: it forms every line's count
+  std::unique_ptr<Pacer> pacer_;
   unsigned ticks_to_clock_ = 0;  // ticks left before tick() reads the clock
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<TerminalSession> session_;

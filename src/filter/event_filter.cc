@@ -4,6 +4,7 @@
 
 #include "console/screen_layout.h"
 #include "filter/event_keyword.h"
+#include "filter/node_number.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {

@@ -11,7 +11,6 @@
 #include "console/console.h"
 #include "filter/ghost_flags.h"
 #include "filter/line_output.h"
-#include "filter/node_number.h"
 
 namespace tarnwick {
 
