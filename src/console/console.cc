@@ -4,10 +4,10 @@
 
 #include "console/count_text.h"
 #include "console/low_byte_scan.h"
-#include "console/pacer.h"
-#include "console/stream_sink.h"
-#include "console/terminal_display.h"
-#include "console/terminal_session.h"
+#include "internal/pacer.h"
+#include "internal/stream_sink.h"
+#include "internal/terminal_display.h"
+#include "internal/terminal_session.h"
 #include "run/contract.h"
 #include "run/fatal_error.h"
 

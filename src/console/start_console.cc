@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "console/screen_layout.h"
-#include "console/terminal_display.h"
-#include "console/terminal_session.h"
+#include "internal/terminal_display.h"
+#include "internal/terminal_session.h"
 
 namespace tarnwick {
 

@@ -1,6 +1,6 @@
 // The stream's buffer and the console's pacing of the outside, on real
 // descriptors: a temporary file and a pipe.
-#include "console/stream_sink.h"
+#include "internal/stream_sink.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal_display.h"
+#include "internal/terminal_display.h"
 
 namespace tarnwick {
 namespace {

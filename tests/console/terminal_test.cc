@@ -19,8 +19,8 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/start_console.h"
-#include "console/terminal_display.h"
-#include "console/terminal_session.h"
+#include "internal/terminal_display.h"
+#include "internal/terminal_session.h"
 
 namespace tarnwick {
 namespace {

@@ -1,9 +1,9 @@
-#include "console/frame_builder.h"
+#include "internal/frame_builder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "console/glyphs.h"
+#include "internal/glyphs.h"
 
 namespace tarnwick {
 
