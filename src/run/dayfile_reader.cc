@@ -9,9 +9,9 @@
 
 #include "console/low_byte_scan.h"
 #include "console/system_calls.h"
-#include "run/errno_map.h"
+#include "internal/errno_map.h"
+#include "internal/standard_output.h"
 #include "run/fatal_error.h"
-#include "run/standard_output.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "run/dayfile_writer.h"
+#include "internal/dayfile_writer.h"
 
 #include <gtest/gtest.h>
 

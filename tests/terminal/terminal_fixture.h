@@ -140,7 +140,7 @@ inline bool wait_for_key_wait(TmuxPane& pane) {
 }
 
 // The 17 lines of the usage screen, written out again on purpose: the tests
-// hold the program to these texts instead of taking them from run/usage.cc.
+// hold the program to these texts instead of taking them from run/internal/usage.cc.
 inline const std::vector<std::string>& usage_lines() {
   static const std::vector<std::string> lines = {
       "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events",

@@ -1,4 +1,4 @@
-#include "run/usage.h"
+#include "internal/usage.h"
 
 #include <string_view>
 
