@@ -141,15 +141,6 @@ void Console::form_count(std::int32_t value) {
   line_end();
 }
 
-void Console::form_raw_text(std::string_view text) {
-  if (stream_mode_) {
-    stream_->put_text(text);
-    stream_column_ = advanced(stream_column_, text.size());
-  } else {
-    place(text.data(), text.size());
-  }
-}
-
 // The clock is read every kTicksPerClockRead ticks (the first one
 // included): often enough that a frame that is due is drawn within a
 // fraction of a millisecond, rarely enough that reading it costs nothing.
@@ -211,8 +202,9 @@ void Console::write_text(std::string_view text) {
   }
 }
 
-// A text without a byte below 0x20, such as a count text: nothing in it
-// acts on the screen or breaks the stream's line.
+// A text whose bytes are all characters: a count text, which has no byte
+// below 0x20, or a raw text, whose control bytes neither act on the screen
+// nor break the stream's line.
 void Console::write_plain(std::string_view text) {
   if (stream_mode_) {
     stream_->put_text(text);
@@ -223,6 +215,7 @@ void Console::write_plain(std::string_view text) {
 }
 
 // Runs of characters are placed whole; the rare control bytes one by one.
+// (write_stream walks a text the same way, with the stream's own steps.)
 void Console::write_display(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();

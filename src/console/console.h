@@ -73,7 +73,7 @@ class Console {
     if (!discarded()) line_end();
   }
   void raw_text(std::string_view text) {
-    if (!discarded()) form_raw_text(text);
+    if (!discarded()) write_plain(text);
   }
 
   // A point where the screen is complete (Run control calls it once per
@@ -107,7 +107,6 @@ class Console {
   void form_text(std::string_view text);
   void form_line(std::string_view text);
   void form_count(std::int32_t value);
-  void form_raw_text(std::string_view text);
   void fit(std::size_t length);
   void write_text(std::string_view text);
   void write_plain(std::string_view text);
