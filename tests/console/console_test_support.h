@@ -1,11 +1,28 @@
 // Small helpers for the console tests.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "console/console.h"
 
 namespace tarnwick::test {
+
+// Where a console's cursor is, so that one check holds both its row and
+// its column.
+struct Cursor {
+  unsigned row;
+  unsigned column;
+  bool operator==(const Cursor&) const = default;
+};
+
+inline void PrintTo(const Cursor& cursor, std::ostream* os) {
+  *os << "row " << cursor.row << ", column " << cursor.column;
+}
+
+inline Cursor cursor_of(const Console& console) {
+  return {console.cursor_row(), console.cursor_column()};
+}
 
 inline std::string row_of(const Console& console, unsigned row) {
   return std::string(console.screen().row_text(row));
