@@ -60,6 +60,8 @@ TEST_P(FirstKeywordOf, Line) {
 
 using K = EventKeyword;
 
+// Tables of lines, each with the first keyword it holds.
+
 INSTANTIATE_TEST_SUITE_P(
     EachKeyword, FirstKeywordOf,
     ::testing::Values(

@@ -27,10 +27,6 @@ std::string line_name(const ::testing::TestParamInfo<NodeCase>& info) {
   return test::name_of_text(info.param.line);
 }
 
-std::string text_name(const ::testing::TestParamInfo<std::string_view>& info) {
-  return test::name_of_text(info.param);
-}
-
 class NodeNumberOf : public ::testing::TestWithParam<NodeCase> {};
 
 TEST_P(NodeNumberOf, Line) {
@@ -71,7 +67,7 @@ TEST_P(NodeNumberFails, WithTypeMismatch) {
 INSTANTIATE_TEST_SUITE_P(Lines, NodeNumberFails,
                          ::testing::Values("(.%) x", "(.&", "(E%)", "(e&)",
                                            "(D%) Download", "(d&"),
-                         text_name);
+                         test::text_case_name);
 
 }  // namespace
 }  // namespace tarnwick

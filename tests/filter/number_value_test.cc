@@ -27,10 +27,6 @@ std::string value_name(const ::testing::TestParamInfo<ValueCase>& info) {
   return test::name_of_text(info.param.text);
 }
 
-std::string text_name(const ::testing::TestParamInfo<std::string_view>& info) {
-  return test::name_of_text(info.param);
-}
-
 class NumberValueReads : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(NumberValueReads, GivesTheValue) {
@@ -101,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     PointOrExponentBeforePercentOrAmpersand, NumberValueFails,
     ::testing::Values(".%", ".&", "E%", "E&", "e%", "e&", "D%", "D&", "d%",
                       "d&", "1.5%", "2E3&", "1E+&", "1. %", "-.&"),
-    text_name);
+    test::text_case_name);
 
 }  // namespace
 }  // namespace tarnwick

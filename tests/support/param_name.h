@@ -3,6 +3,8 @@
 // A name may hold only letters, digits and "_".
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
@@ -99,6 +101,11 @@ inline std::string name_of_text(std::string_view text) {
     }
   }
   return name;
+}
+
+// For cases that are texts: each case named by its text.
+inline std::string text_case_name(const ::testing::TestParamInfo<std::string_view>& info) {
+  return name_of_text(info.param);
 }
 
 }  // namespace tarnwick::test
