@@ -32,7 +32,8 @@ struct Size {
 constexpr std::array<Size, 5> kSizes = {{{80, 25}, {80, 25}, {40, 43}, {1, 2}, {7, 3}}};
 
 // The rules of the screen, the cursor and the stream, kept as plainly as
-// they are stated.
+// they are stated. Written again here on purpose, apart from console.cc and
+// without its short ways, so that each checks the other.
 class Model {
  public:
   Model(int width, int height, bool stream)
@@ -223,6 +224,17 @@ void locate(tarnwick::Console& console, Model& model, int row, int column) {
   FUZZ_CHECK(refused == !valid);
 }
 
+// print_line (line) or print_text of the text, on the console and on the model.
+void print(tarnwick::Console& console, Model& model, bool line, std::string_view text) {
+  if (line) {
+    console.print_line(text);
+    model.print_line(text);
+  } else {
+    console.print_text(text);
+    model.print_text(text);
+  }
+}
+
 // Operation byte % 8:
 //   0 locate, two signed bytes     1 locate, two signed 16-bit values
 //   2 print_text, length byte, text   3 print_line, length byte, text
@@ -243,18 +255,12 @@ void run_operation(ByteSource& input, tarnwick::Console& console, Model& model) 
       locate(console, model, row, column);
       break;
     }
-    case 2: {
-      const std::string_view text = input.bytes(input.byte());
-      console.print_text(text);
-      model.print_text(text);
+    case 2:
+      print(console, model, false, input.bytes(input.byte()));
       break;
-    }
-    case 3: {
-      const std::string_view text = input.bytes(input.byte());
-      console.print_line(text);
-      model.print_line(text);
+    case 3:
+      print(console, model, true, input.bytes(input.byte()));
       break;
-    }
     case 4: {
       const auto value = static_cast<std::int32_t>(input.u32());
       console.print_count(value);
@@ -273,14 +279,7 @@ void run_operation(ByteSource& input, tarnwick::Console& console, Model& model) 
     }
     default: {
       const bool line = (input.byte() & 1) != 0;
-      const std::string_view text = input.bytes(input.u16() % 4000);
-      if (line) {
-        console.print_line(text);
-        model.print_line(text);
-      } else {
-        console.print_text(text);
-        model.print_text(text);
-      }
+      print(console, model, line, input.bytes(input.u16() % 4000));
       break;
     }
   }
