@@ -370,7 +370,7 @@ TeddyTables teddy_tables() {
 }
 
 // Lines shorter than one step, copied into a padded block, and lines longer
-// than two steps, taken 32 positions at a time and the rest from their end.
+// than three steps, taken 32 positions at a time and the rest from their end.
 __attribute__((target("avx2"), noinline)) int best_in_other_line(const char* data,
                                                                  std::size_t size) {
   const TeddyTables tables = teddy_tables();
@@ -399,18 +399,28 @@ __attribute__((target("avx2"), noinline)) int best_in_other_line(const char* dat
 
 // The candidates of 32 positions at a time (AVX2, Teddy), each checked as
 // the portable search does. The loads stay inside the line as in the SSE2
-// search. Most lines, 33 to 65 bytes long, are covered by two loads, from
-// their start and from their end, whose candidates make one mask.
+// search. Lines of 33 to 97 bytes, nearly all, take two or three loads, the
+// last of them from the line's end, and no loop.
 __attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string_view line) {
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (size < kTeddyReach || size > 2 * kTeddyStep + 1) {
+  if (size < kTeddyReach || size > 3 * kTeddyStep + 1) {
     return keyword_of(best_in_other_line(data, size));
   }
   const TeddyTables tables = teddy_tables();
+  const std::size_t last = size - kTeddyReach;  // where the load of the last positions starts
+  const std::uint64_t tail = teddy_candidates_at(data + last, tables);
   const std::uint64_t head = teddy_candidates_at(data, tables);
-  const std::uint64_t tail = teddy_candidates_at(data + size - kTeddyReach, tables);
-  return keyword_of(best_of(head | tail << (size - kTeddyReach), data, size, 0, kKeywordCount));
+  if (size <= 2 * kTeddyStep + 1) {
+    return keyword_of(best_of(head | tail << last, data, size, 0, kKeywordCount));
+  }
+  // 66 to 97 bytes: the first 64 positions in one mask, the rest after it.
+  const std::uint64_t middle = teddy_candidates_at(data + kTeddyStep, tables);
+  int best = best_of(head | middle << kTeddyStep, data, size, 0, kKeywordCount);
+  if (best > 0) {
+    best = best_of(tail >> (2 * kTeddyStep - last), data, size, 2 * kTeddyStep, best);
+  }
+  return keyword_of(best);
 }
 
 namespace {
