@@ -147,20 +147,45 @@ void BM_ProcessLine_Stream(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessLine_Stream);
 
-void BM_FindEventKeyword(benchmark::State& state) {
+// Each keyword search on the generated lines: the one the program uses,
+// and the portable, SSE2 and AVX2 ones it chooses from.
+void run_search(benchmark::State& state, tarnwick::EventKeyword (*search)(std::string_view)) {
   const std::vector<std::string>& lines = generated_lines();
   std::size_t next = 0;
   std::int64_t bytes = 0;
   for (auto _ : state) {
     const std::string& line = lines[next];
-    benchmark::DoNotOptimize(tarnwick::find_event_keyword(line));
+    benchmark::DoNotOptimize(search(line));
     bytes += static_cast<std::int64_t>(line.size());
     if (++next == lines.size()) next = 0;
   }
   state.SetBytesProcessed(bytes);
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_FindEventKeyword(benchmark::State& state) { run_search(state, tarnwick::find_event_keyword); }
 BENCHMARK(BM_FindEventKeyword);
+
+void BM_FindEventKeyword_Portable(benchmark::State& state) {
+  run_search(state, tarnwick::find_event_keyword_portable);
+}
+BENCHMARK(BM_FindEventKeyword_Portable);
+
+#if defined(__SSE2__)
+void BM_FindEventKeyword_Sse2(benchmark::State& state) {
+  run_search(state, tarnwick::find_event_keyword_sse2);
+}
+BENCHMARK(BM_FindEventKeyword_Sse2);
+
+void BM_FindEventKeyword_Avx2(benchmark::State& state) {
+  if (!tarnwick::have_avx2()) {
+    state.SkipWithError("no AVX2 on this machine");
+    return;
+  }
+  run_search(state, tarnwick::find_event_keyword_avx2);
+}
+BENCHMARK(BM_FindEventKeyword_Avx2);
+#endif
 
 // A line of the given length made only of the first bytes of keywords,
 // none of which completes: the search's worst case.

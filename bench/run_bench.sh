@@ -95,7 +95,9 @@ cmd_tarnwick_null() { timed "$program" "$input" "$out" >/dev/null; }
 cmd_tarnwick_file() { timed "$program" "$input" "$out" >"$stream"; }
 cmd_tarnwick_display() {
   export timing wall_file program input out
-  TERM=xterm script -qfec 'timed "$program" "$input" "$out"' /dev/null >/dev/null </dev/null
+  # script(1) runs its command with $SHELL, which may be unset or another
+  # shell; timed is a bash function, so the command is run by this bash.
+  SHELL=$BASH TERM=xterm script -qfec 'timed "$program" "$input" "$out"' /dev/null >/dev/null </dev/null
 }
 cmd_dd() { timed dd if="$input" of="$out" bs=3072 conv=fsync status=none; }
 cmd_cp() { timed cp "$input" "$out"; }

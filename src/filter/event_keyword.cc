@@ -76,6 +76,69 @@ bool keyword_at(int k, const char* data, std::size_t size, std::size_t pos) {
   return load32(at) == load32(text) && load32(at + length - 4) == load32(text + length - 4);
 }
 
+// For the low five bits of a byte and of the byte after it, the keywords
+// whose first two bytes give them, in table order. No two of the keywords'
+// pairs share those bits, so a pair picks the keywords that begin with it
+// (and other pairs some too, which the comparison sorts out).
+struct PairTable {
+  static constexpr int kMaxPerPair = 3;
+  unsigned char count[1024] = {};
+  unsigned char keyword[1024][kMaxPerPair] = {};
+};
+
+constexpr unsigned pair_key(unsigned char first, unsigned char second) {
+  return (first & 31u) | (second & 31u) << 5;
+}
+
+constexpr PairTable make_pair_table() {
+  PairTable table;
+  for (int k = 0; k < kKeywordCount; ++k) {
+    const unsigned key = pair_key(static_cast<unsigned char>(kEventKeywordTexts[k][0]),
+                                  static_cast<unsigned char>(kEventKeywordTexts[k][1]));
+    table.keyword[key][table.count[key]] = static_cast<unsigned char>(k);
+    ++table.count[key];
+  }
+  return table;
+}
+
+constexpr PairTable kPairs = make_pair_table();
+
+// Whether the keywords with the same key also begin with the same two bytes.
+constexpr bool pair_keys_apart() {
+  for (int a = 0; a < kKeywordCount; ++a) {
+    for (int b = 0; b < kKeywordCount; ++b) {
+      const std::string_view x = kEventKeywordTexts[a], y = kEventKeywordTexts[b];
+      const bool same_key = pair_key(static_cast<unsigned char>(x[0]), static_cast<unsigned char>(x[1])) ==
+                            pair_key(static_cast<unsigned char>(y[0]), static_cast<unsigned char>(y[1]));
+      if (same_key && (x[0] != y[0] || x[1] != y[1])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(pair_keys_apart());
+
+// The best keyword, ahead of best in table order, that starts at data[pos],
+// with data[pos + 1] in the line; or best. Only the keywords of the pair
+// there are compared.
+[[gnu::always_inline]] inline int best_at_pair(const char* data, std::size_t size,
+                                               std::size_t pos, int best) {
+  const unsigned key = pair_key(static_cast<unsigned char>(data[pos]),
+                                static_cast<unsigned char>(data[pos + 1]));
+  const int candidates = kPairs.count[key];
+  for (int i = 0; i < candidates; ++i) {
+    const int k = kPairs.keyword[key][i];
+    if (k >= best) {
+      break;
+    }
+    if (keyword_at(k, data, size, pos)) {
+      return k;
+    }
+  }
+  return best;
+}
+
 // The best keyword, ahead of best in table order, that starts at data[pos];
 // or best.
 [[gnu::always_inline]] inline int best_at(const char* data, std::size_t size, std::size_t pos, int best) {
@@ -161,7 +224,7 @@ template <typename Mask>
                                           std::size_t base, int best) {
   while (mask != 0 && best > 0) {
     const std::size_t pos = base + static_cast<std::size_t>(std::countr_zero(mask));
-    best = best_at(data, size, pos, best);
+    best = best_at_pair(data, size, pos, best);
     mask &= mask - 1;
   }
   return best;
@@ -307,7 +370,7 @@ TeddyTables teddy_tables() {
 }
 
 // Lines shorter than one step, copied into a padded block, and lines longer
-// than two steps, taken 32 positions at a time and the rest from their end.
+// than three steps, taken 32 positions at a time and the rest from their end.
 __attribute__((target("avx2"), noinline)) int best_in_other_line(const char* data,
                                                                  std::size_t size) {
   const TeddyTables tables = teddy_tables();
@@ -336,18 +399,28 @@ __attribute__((target("avx2"), noinline)) int best_in_other_line(const char* dat
 
 // The candidates of 32 positions at a time (AVX2, Teddy), each checked as
 // the portable search does. The loads stay inside the line as in the SSE2
-// search. Most lines, 33 to 65 bytes long, are covered by two loads, from
-// their start and from their end, whose candidates make one mask.
+// search. Lines of 33 to 97 bytes, nearly all, take two or three loads, the
+// last of them from the line's end, and no loop.
 __attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string_view line) {
   const char* const data = line.data();
   const std::size_t size = line.size();
-  if (size < kTeddyReach || size > 2 * kTeddyStep + 1) {
+  if (size < kTeddyReach || size > 3 * kTeddyStep + 1) {
     return keyword_of(best_in_other_line(data, size));
   }
   const TeddyTables tables = teddy_tables();
+  const std::size_t last = size - kTeddyReach;  // where the load of the last positions starts
+  const std::uint64_t tail = teddy_candidates_at(data + last, tables);
   const std::uint64_t head = teddy_candidates_at(data, tables);
-  const std::uint64_t tail = teddy_candidates_at(data + size - kTeddyReach, tables);
-  return keyword_of(best_of(head | tail << (size - kTeddyReach), data, size, 0, kKeywordCount));
+  if (size <= 2 * kTeddyStep + 1) {
+    return keyword_of(best_of(head | tail << last, data, size, 0, kKeywordCount));
+  }
+  // 66 to 97 bytes: the first 64 positions in one mask, the rest after it.
+  const std::uint64_t middle = teddy_candidates_at(data + kTeddyStep, tables);
+  int best = best_of(head | middle << kTeddyStep, data, size, 0, kKeywordCount);
+  if (best > 0) {
+    best = best_of(tail >> (2 * kTeddyStep - last), data, size, 2 * kTeddyStep, best);
+  }
+  return keyword_of(best);
 }
 
 namespace {
