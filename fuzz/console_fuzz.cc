@@ -32,7 +32,8 @@ struct Size {
 constexpr std::array<Size, 5> kSizes = {{{80, 25}, {80, 25}, {40, 43}, {1, 2}, {7, 3}}};
 
 // The rules of the screen, the cursor and the stream, kept as plainly as
-// they are stated.
+// they are stated. Written again here on purpose, apart from console.cc and
+// without its short ways, so that each checks the other.
 class Model {
  public:
   Model(int width, int height, bool stream)
@@ -67,12 +68,12 @@ class Model {
 
   void print_line(std::string_view text) {
     print_text(text);
-    end_line();
+    line_end();
   }
 
   void print_count(std::int32_t value) { print_line(tarnwick::fuzz::model_count_text(value)); }
 
-  void raw_line_end() { end_line(); }
+  void raw_line_end() { line_end(); }
 
   void raw_text(std::string_view text) {
     if (stream_) {
@@ -86,19 +87,19 @@ class Model {
  private:
   void fit(std::size_t length) {
     const long long at = stream_ ? stream_column : column;
-    if (at != 1 && at + static_cast<long long>(length) - 1 > width_) end_line();
+    if (at != 1 && at + static_cast<long long>(length) - 1 > width_) line_end();
   }
 
-  void end_line() {
+  void line_end() {
     if (stream_) {
       stream_out += "\r\n";
       stream_column = 1;
     } else {
-      line_end();
+      screen_line_end();
     }
   }
 
-  void line_end() {
+  void screen_line_end() {
     column = 1;
     if (row == height_) row = height_ - 1;
     if (row == height_ - 1) {
@@ -113,7 +114,7 @@ class Model {
   }
 
   void place(char c) {
-    if (column == width_ + 1) line_end();
+    if (column == width_ + 1) screen_line_end();
     rows_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = c;
     ++column;
   }
@@ -141,7 +142,7 @@ class Model {
           break;
         case 0x0A:
         case 0x0D:
-          line_end();
+          screen_line_end();
           break;
         case 0x0B:
           row = 1;
@@ -223,6 +224,17 @@ void locate(tarnwick::Console& console, Model& model, int row, int column) {
   FUZZ_CHECK(refused == !valid);
 }
 
+// print_line (line) or print_text of the text, on the console and on the model.
+void print(tarnwick::Console& console, Model& model, bool line, std::string_view text) {
+  if (line) {
+    console.print_line(text);
+    model.print_line(text);
+  } else {
+    console.print_text(text);
+    model.print_text(text);
+  }
+}
+
 // Operation byte % 8:
 //   0 locate, two signed bytes     1 locate, two signed 16-bit values
 //   2 print_text, length byte, text   3 print_line, length byte, text
@@ -243,18 +255,12 @@ void run_operation(ByteSource& input, tarnwick::Console& console, Model& model) 
       locate(console, model, row, column);
       break;
     }
-    case 2: {
-      const std::string_view text = input.bytes(input.byte());
-      console.print_text(text);
-      model.print_text(text);
+    case 2:
+      print(console, model, false, input.bytes(input.byte()));
       break;
-    }
-    case 3: {
-      const std::string_view text = input.bytes(input.byte());
-      console.print_line(text);
-      model.print_line(text);
+    case 3:
+      print(console, model, true, input.bytes(input.byte()));
       break;
-    }
     case 4: {
       const auto value = static_cast<std::int32_t>(input.u32());
       console.print_count(value);
@@ -273,14 +279,7 @@ void run_operation(ByteSource& input, tarnwick::Console& console, Model& model) 
     }
     default: {
       const bool line = (input.byte() & 1) != 0;
-      const std::string_view text = input.bytes(input.u16() % 4000);
-      if (line) {
-        console.print_line(text);
-        model.print_line(text);
-      } else {
-        console.print_text(text);
-        model.print_text(text);
-      }
+      print(console, model, line, input.bytes(input.u16() % 4000));
       break;
     }
   }

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/frame_builder.h"
-#include "console/glyphs.h"
 #include "console/screen.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/fuzz_check.h"
+#include "internal/frame_builder.h"
+#include "internal/glyphs.h"
 #include "run/fatal_error.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "filter/node_number.h"
-#include "filter/number_value.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/node_model.h"
+#include "internal/number_value.h"
 #include "run/fatal_error.h"
 
 namespace {

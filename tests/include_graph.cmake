@@ -4,6 +4,10 @@
 # targets it links, and a target links no target whose headers it does not
 # include. Every file under src/ belongs to exactly one target.
 #
+# A header in a folder's internal/ is private to its target: it is included
+# as "internal/<name>.h", by files of that target only, and never by one of
+# the target's public headers (whoever includes that would reach it too).
+#
 # -DGRAPH: the targets' files and links as the build has them
 # (library_graph.cmake); -DSOURCE: the src/ folder.
 cmake_minimum_required(VERSION 3.20)
@@ -12,8 +16,9 @@ include(${GRAPH})  # tarnwick_targets, <target>_files, <target>_links
 set(problems "")
 
 # Which target lists each file, and each header by the name it is included
-# by, its last two path components ("run/dayfile_reader.h"). Parallel lists,
-# so that any path can be a key.
+# by, its last two path components ("run/dayfile_reader.h", and
+# "internal/errno_map.h" for a private one). Parallel lists, so that any path
+# can be a key.
 set(files "")
 set(file_owners "")
 set(headers "")
@@ -48,12 +53,32 @@ set(picture "")
 foreach(target IN LISTS tarnwick_targets)
   set(included "")
   foreach(file IN LISTS ${target}_files)
+    set(public_header FALSE)
+    if(file MATCHES "\\.h$" AND NOT file MATCHES "/internal/[^/]+$")
+      set(public_header TRUE)
+    endif()
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"].*$" "\\1;\\2"
              parts "${line}")
       list(GET parts 0 delimiter)
       list(GET parts 1 header)
+      if(header MATCHES "(^|/)internal/([^/]+)$")
+        # A private header, however it is spelled.
+        set(private "internal/${CMAKE_MATCH_2}")
+        list(FIND headers "${private}" index)
+        if(index GREATER_EQUAL 0)
+          list(GET header_owners ${index} owner)
+          if(NOT owner STREQUAL target)
+            list(APPEND problems "${file} includes \"${header}\", a private header of ${owner}")
+          elseif(NOT header STREQUAL private)
+            list(APPEND problems "${file} includes \"${header}\": a private header is \"${private}\"")
+          elseif(public_header)
+            list(APPEND problems "${file}, a public header, includes the private \"${header}\"")
+          endif()
+          continue()
+        endif()
+      endif()
       list(FIND headers "${header}" index)
       if(index LESS 0)
         if(delimiter STREQUAL "\"")

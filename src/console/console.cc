@@ -1,12 +1,14 @@
 #include "console/console.h"
 
 #include <array>
-#include <stdexcept>
 
 #include "console/count_text.h"
 #include "console/low_byte_scan.h"
-#include "console/terminal_display.h"
-#include "console/terminal_session.h"
+#include "internal/pacer.h"
+#include "internal/stream_sink.h"
+#include "internal/terminal_display.h"
+#include "internal/terminal_session.h"
+#include "run/contract.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {
@@ -34,9 +36,7 @@ unsigned advanced(unsigned column, std::size_t count) {
 }
 
 unsigned checked_height(unsigned height) {
-  if (height < 2) {
-    throw std::invalid_argument("console needs at least 2 rows");
-  }
+  TARNWICK_ASSERT(height >= 2, "console needs at least 2 rows");
   return height;
 }
 
@@ -47,7 +47,8 @@ Console::Console(unsigned width, unsigned height, bool stream_mode)
       height_(checked_height(height)),
       stream_mode_(stream_mode),
       screen_(width, height),
-      stream_(std::make_unique<StreamSink>()) {}
+      stream_(std::make_unique<StreamSink>()),
+      pacer_(std::make_unique<Pacer>()) {}
 
 Console::~Console() {
   try {
@@ -65,11 +66,14 @@ void Console::attach_stream(int fd, bool safe_for_terminal) {
 
 void Console::attach_session(std::unique_ptr<TerminalSession> session) { session_ = std::move(session); }
 
+void Console::set_frame_interval(std::int64_t interval_ns) { *pacer_ = Pacer(interval_ns); }
+
 bool Console::stream_mode() const { return stream_mode_; }
 unsigned Console::width() const { return width_; }
 unsigned Console::height() const { return height_; }
 unsigned Console::cursor_row() const { return cursor_row_; }
 unsigned Console::cursor_column() const { return cursor_column_; }
+std::string_view Console::stream_bytes() const { return stream_->collected(); }
 
 void Console::clear_screen() {
   screen_.clear();
@@ -108,12 +112,12 @@ void Console::form_line(std::string_view text) {
     char* const cells = reinterpret_cast<char*>(screen_.row(cursor_row_)) + (cursor_column_ - 1);
     if (copy_plain(cells, text.data(), text.size())) {
       cursor_column_ += static_cast<unsigned>(text.size());
-      line_end();
+      screen_line_end();
       return;
     }
   }
   form_text(text);
-  end_line();
+  line_end();
 }
 
 void Console::form_count(std::int32_t value) {
@@ -129,21 +133,12 @@ void Console::form_count(std::int32_t value) {
   }
   if (count.length <= width_ + 1 - cursor_column_) {
     put_in_row(count.view());
-    line_end();
+    screen_line_end();
     return;
   }
   fit(count.length);
   write_plain(count.view());
-  end_line();
-}
-
-void Console::form_raw_text(std::string_view text) {
-  if (stream_mode_) {
-    stream_->put_text(text);
-    stream_column_ = advanced(stream_column_, text.size());
-  } else {
-    place(text.data(), text.size());
-  }
+  line_end();
 }
 
 // The clock is read every kTicksPerClockRead ticks (the first one
@@ -156,11 +151,11 @@ void Console::tick() {
   }
   ticks_to_clock_ = kTicksPerClockRead - 1;
   if (display_) {
-    if (pacer_.due(monotonic_coarse_ns())) {
+    if (pacer_->due(monotonic_coarse_ns())) {
       draw_now();
     }
   } else if (stream_mode_ && stream_->pending() > 0) {
-    if (pacer_.due(monotonic_coarse_ns())) {
+    if (pacer_->due(monotonic_coarse_ns())) {
       stream_->flush();
     }
   }
@@ -169,7 +164,7 @@ void Console::tick() {
 void Console::flush() {
   if (display_) {
     draw_now();
-    pacer_.mark(monotonic_coarse_ns());
+    pacer_->mark(monotonic_coarse_ns());
   }
   stream_->flush();
 }
@@ -195,7 +190,7 @@ void Console::finish_console() {
 void Console::fit(std::size_t length) {
   const unsigned column = stream_mode_ ? stream_column_ : cursor_column_;
   if (column != 1 && static_cast<std::uint64_t>(column) + length - 1 > width_) {
-    end_line();
+    line_end();
   }
 }
 
@@ -207,8 +202,9 @@ void Console::write_text(std::string_view text) {
   }
 }
 
-// A text without a byte below 0x20, such as a count text: nothing in it
-// acts on the screen or breaks the stream's line.
+// A text whose bytes are all characters: a count text, which has no byte
+// below 0x20, or a raw text, whose control bytes neither act on the screen
+// nor break the stream's line.
 void Console::write_plain(std::string_view text) {
   if (stream_mode_) {
     stream_->put_text(text);
@@ -219,14 +215,12 @@ void Console::write_plain(std::string_view text) {
 }
 
 // Runs of characters are placed whole; the rare control bytes one by one.
+// (write_stream walks a text the same way, with the stream's own steps.)
 void Console::write_display(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* run_end = find_low_byte(p, end);
-    while (run_end < end && !is_control(*run_end)) {
-      run_end = find_low_byte(run_end + 1, end);
-    }
+    const char* run_end = find_low_byte_if(p, end, is_control);
     if (run_end > p) {
       place(p, static_cast<std::size_t>(run_end - p));
     }
@@ -244,10 +238,7 @@ void Console::write_stream(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
-    const char* run_end = find_low_byte(p, end);
-    while (run_end < end && !is_line_break(*run_end)) {
-      run_end = find_low_byte(run_end + 1, end);
-    }
+    const char* run_end = find_low_byte_if(p, end, is_line_break);
     if (run_end > p) {
       const std::size_t count = static_cast<std::size_t>(run_end - p);
       stream_->put_text(std::string_view(p, count));
@@ -272,7 +263,7 @@ void Console::put_in_row(std::string_view text) {
 void Console::place(const char* bytes, std::size_t count) {
   while (count > 0) {
     if (cursor_column_ == width_ + 1) {
-      line_end();
+      screen_line_end();
     }
     const std::size_t room = width_ + 1 - cursor_column_;
     const std::size_t n = count < room ? count : room;
@@ -286,18 +277,18 @@ void Console::place(const char* bytes, std::size_t count) {
 void Console::place_blank() { place(" ", 1); }
 
 // The line end from the last row of the scrolling area or the bottom row.
-void Console::line_end_at_bottom() {
+void Console::screen_line_end_at_bottom() {
   cursor_row_ = height_ - 1;
   screen_.scroll_up(1, height_ - 1);
 }
 
-// The line end of the current mode.
-void Console::end_line() {
+// CR LF on the stream, or the screen's line end.
+void Console::line_end() {
   if (stream_mode_) {
     stream_->put_line_end();
     stream_column_ = 1;
   } else {
-    line_end();
+    screen_line_end();
   }
 }
 
@@ -313,7 +304,7 @@ void Console::control(unsigned char byte) {
       break;
     case 0x0A:
     case 0x0D:
-      line_end();
+      screen_line_end();
       break;
     case 0x0B:
       cursor_row_ = 1;

@@ -18,12 +18,13 @@
 #include <string_view>
 
 #include "console/count_text.h"
-#include "console/pacer.h"
 #include "console/screen.h"
-#include "console/stream_sink.h"
 
 namespace tarnwick {
 
+// The console's own parts, which the other libraries do not see.
+class Pacer;
+class StreamSink;
 class TerminalDisplay;
 class TerminalSession;
 
@@ -31,7 +32,7 @@ class Console {
  public:
   // A console of width x height cells. stream_mode: texts go to the stream
   // instead of the screen. width >= 1 and height >= 2 (the scrolling area,
-  // rows 1 to height - 1, is not empty), else std::invalid_argument.
+  // rows 1 to height - 1, is not empty): a contract (TARNWICK_ASSERT).
   // Nothing is attached: the screen is a model only, and stream bytes are
   // collected (stream_bytes()).
   Console(unsigned width, unsigned height, bool stream_mode);
@@ -49,7 +50,7 @@ class Console {
   void attach_session(std::unique_ptr<TerminalSession> session);
 
   // The least time between two frames (or stream write-outs) at tick().
-  void set_frame_interval(std::int64_t interval_ns) { pacer_ = Pacer(interval_ns); }
+  void set_frame_interval(std::int64_t interval_ns);
 
   // Operations used by the rest of the program.
   void clear_screen();
@@ -69,10 +70,10 @@ class Console {
   // For the fatal-error report and the key prompt: a line end, and text
   // written at the cursor with neither the fit rule nor control bytes.
   void raw_line_end() {
-    if (!discarded()) end_line();
+    if (!discarded()) line_end();
   }
   void raw_text(std::string_view text) {
-    if (!discarded()) form_raw_text(text);
+    if (!discarded()) write_plain(text);
   }
 
   // A point where the screen is complete (Run control calls it once per
@@ -98,7 +99,7 @@ class Console {
   // For inspection (tests, the fatal report).
   unsigned stream_column() const { return stream_column_; }
   const Screen& screen() const { return screen_; }
-  std::string_view stream_bytes() const { return stream_->collected(); }
+  std::string_view stream_bytes() const;
   bool bell_pending() const { return bell_pending_; }
 
  private:
@@ -106,7 +107,6 @@ class Console {
   void form_text(std::string_view text);
   void form_line(std::string_view text);
   void form_count(std::int32_t value);
-  void form_raw_text(std::string_view text);
   void fit(std::size_t length);
   void write_text(std::string_view text);
   void write_plain(std::string_view text);
@@ -118,16 +118,18 @@ class Console {
   // The screen's line end: column 1 of the next row; from the bottom row
   // the cursor first goes up to the last row of the scrolling area; on that
   // row the area (rows 1 to H - 1) scrolls up instead.
-  void line_end() {
+  void screen_line_end() {
     cursor_column_ = 1;
     if (cursor_row_ + 1 < height_) {  // above the last row of the scrolling area
       ++cursor_row_;
     } else {
-      line_end_at_bottom();
+      screen_line_end_at_bottom();
     }
   }
-  void line_end_at_bottom();
-  void end_line();
+  void screen_line_end_at_bottom();
+  // The line end of the current mode: CR LF on the stream, else the
+  // screen's line end.
+  void line_end();
   void control(unsigned char byte);
   void draw_now();
 
@@ -142,8 +144,8 @@ class Console {
   bool discard_ = false;
   Screen screen_;
   std::unique_ptr<StreamSink> stream_;
-  CountTexts counts_;
-  Pacer pacer_;
+  CountTexts counts_;  // in place, not behind a pointer: it forms every line's count
+  std::unique_ptr<Pacer> pacer_;
   unsigned ticks_to_clock_ = 0;  // ticks left before tick() reads the clock
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<TerminalSession> session_;

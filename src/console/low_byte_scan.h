@@ -1,9 +1,16 @@
-// Finding the next byte below 0x20 in a text. Every byte that acts on the
-// screen or the stream (bell, tab, line ends, cursor moves) is one of them,
-// and ordinary text has none, so texts are scanned sixteen bytes at a time
-// (SSE2) or eight (elsewhere, and for the rest of a text).
+// Finding the bytes below 0x20 ("low bytes") in a run of bytes. Every byte
+// that acts on the screen or the stream (bell, tab, line ends, cursor moves)
+// is one of them, and so is every byte that ends or breaks a dayfile's line
+// (NUL, LF, CR, Ctrl-Z); ordinary text has none. So texts and dayfile blocks
+// are scanned sixteen bytes at a time (SSE2) or eight (elsewhere, and for the
+// rest of a text), and only the few low bytes found are looked at one by one.
+//
+// Header only, a library of its own (tarnwick_low_byte_scan) below both the
+// console, which scans its texts, and the run, whose reader marks the low
+// bytes of each block it reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -14,16 +21,29 @@
 namespace tarnwick {
 
 #if defined(__SSE2__)
-// The mask of the bytes below 0x20 among the sixteen at p.
-inline unsigned low_bytes_at(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// The mask of the low bytes among sixteen bytes: bit i for byte i.
+inline unsigned low_byte_mask(__m128i bytes) {
   // A byte equals its minimum with 0x1F exactly when it is below 0x20.
   const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
   return static_cast<unsigned>(_mm_movemask_epi8(low));
 }
+
+inline __m128i load_sixteen(const void* p) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+// The mask of the low bytes among the sixteen at p.
+inline unsigned low_bytes_at(const char* p) { return low_byte_mask(load_sixteen(p)); }
 #endif
 
-// The first byte in [p, end) below 0x20, or end.
+// Whether any of the eight bytes of word is a low byte.
+inline bool has_low_byte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  return ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+}
+
+// The first low byte in [p, end), or end.
 inline const char* find_low_byte(const char* p, const char* end) {
 #if defined(__SSE2__)
   if (end - p >= 16) {
@@ -41,13 +61,10 @@ inline const char* find_low_byte(const char* p, const char* end) {
     return low != 0 ? last + __builtin_ctz(low) : end;
   }
 #endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    // Non-zero exactly when some byte of the word is below 0x20.
-    if (((word - kOnes * 0x20) & ~word & kHighs) != 0) {
+    if (has_low_byte(word)) {
       break;
     }
     p += 8;
@@ -58,27 +75,51 @@ inline const char* find_low_byte(const char* p, const char* end) {
   return p;
 }
 
-// Copies the n bytes of text to out when none of them is below 0x20, and
-// says whether it did. The scan and the copy are one pass; when a byte below
-// 0x20 turns up, the bytes before it may already stand in out, and nothing
-// after it. out has room for n bytes.
+// The first low byte in [p, end) for which wanted(byte) holds, or end: the
+// low bytes are found as above, and only they are asked.
+template <typename Wanted>
+inline const char* find_low_byte_if(const char* p, const char* end, Wanted wanted) {
+  p = find_low_byte(p, end);
+  while (p < end && !wanted(*p)) {
+    p = find_low_byte(p + 1, end);
+  }
+  return p;
+}
+
+// The marks of the low bytes among the 64 bytes at p: bit i for byte i.
+inline std::uint64_t low_byte_marks(const unsigned char* p) {
+  std::uint64_t marks = 0;
+#if defined(__SSE2__)
+  for (unsigned part = 0; part < 64; part += 16) {
+    marks |= static_cast<std::uint64_t>(low_byte_mask(load_sixteen(p + part))) << part;
+  }
+#else
+  for (unsigned i = 0; i < 64; ++i) {
+    if (p[i] < 0x20) marks |= std::uint64_t{1} << i;
+  }
+#endif
+  return marks;
+}
+
+// Copies the n bytes of text to out when none of them is a low byte, and
+// says whether it did. The scan and the copy are one pass; when a low byte
+// turns up, the bytes before it may already stand in out, and nothing after
+// it. out has room for n bytes.
 inline bool copy_plain(char* out, const char* text, std::size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
     std::size_t at = 0;
     for (; at + 16 <= n; at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-      if (_mm_movemask_epi8(low) != 0) {
+      const __m128i bytes = load_sixteen(text + at);
+      if (low_byte_mask(bytes) != 0) {
         return false;
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
     }
     if (at < n) {
       // The rest as the last sixteen bytes, which overlap those done.
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-      if (_mm_movemask_epi8(low) != 0) {
+      const __m128i bytes = load_sixteen(text + n - 16);
+      if (low_byte_mask(bytes) != 0) {
         return false;
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), bytes);

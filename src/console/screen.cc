@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
+
+#include "run/contract.h"
 
 namespace tarnwick {
 
 Screen::Screen(unsigned width, unsigned height) : width_(width), height_(height) {
-  if (width == 0 || height == 0) {
-    throw std::invalid_argument("screen size must be at least 1 x 1");
-  }
+  TARNWICK_ASSERT(width >= 1 && height >= 1, "screen size must be at least 1 x 1");
   cells_.assign(static_cast<std::size_t>(width) * height, kBlank);
   row_start_.resize(height);
   for (unsigned r = 0; r < height; ++r) {

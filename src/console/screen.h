@@ -17,7 +17,7 @@ class Screen {
  public:
   static constexpr unsigned char kBlank = 0x20;
 
-  // width >= 1, height >= 1; anything else is std::invalid_argument.
+  // width >= 1, height >= 1: a contract (TARNWICK_ASSERT).
   Screen(unsigned width, unsigned height);
 
   unsigned width() const { return width_; }

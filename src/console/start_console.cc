@@ -8,15 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal_display.h"
-#include "console/terminal_session.h"
+#include "console/screen_layout.h"
+#include "internal/terminal_display.h"
+#include "internal/terminal_session.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr unsigned kWidth = 80;
-constexpr unsigned kHeight = 25;
 constexpr int kOutput = 1;
 constexpr int kInput = 0;
 
@@ -59,10 +58,12 @@ bool output_is_null_device() {
 
 std::unique_ptr<Console> start_console() {
   const bool display = terminal_can_draw();
-  auto console = std::make_unique<Console>(kWidth, kHeight, /*stream_mode=*/!display);
+  auto console =
+      std::make_unique<Console>(layout::kColumns, layout::kRows, /*stream_mode=*/!display);
   if (display) {
     const bool utf8 = charset_is_utf8();
-    console->attach_display(std::make_unique<TerminalDisplay>(kOutput, kWidth, kHeight, utf8));
+    console->attach_display(
+        std::make_unique<TerminalDisplay>(kOutput, layout::kColumns, layout::kRows, utf8));
   } else {
     // A terminal without drawing (TERM dumb or unset) gets no raw control bytes.
     console->attach_stream(kOutput, /*safe_for_terminal=*/::isatty(kOutput) == 1);

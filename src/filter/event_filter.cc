@@ -2,23 +2,18 @@
 
 #include <cstring>
 
+#include "console/screen_layout.h"
 #include "filter/event_keyword.h"
+#include "filter/node_number.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {
 
-namespace {
-
-constexpr int kCountRow = 3;
-constexpr int kCountColumn = 70;
-
-}  // namespace
-
 // Memory that runs out here is reported by the run, by the step it ran out
 // in: "Out of memory" at the start, "Out of string space" for a line.
 EventFilter::EventFilter() {
-  held_line_.reset(new char[kMaxLineLength]);
-  held_capacity_ = kMaxLineLength;
+  held_line_.reset(new char[kMaxEventLine]);
+  held_capacity_ = kMaxEventLine;
 }
 
 void EventFilter::process_line(std::string_view line, Console& console,
@@ -78,15 +73,15 @@ void EventFilter::process_line(std::string_view line, Console& console,
 
 void EventFilter::show_progress(std::string_view line,
                                 Console& console) const {
-  console.locate(kCountRow, kCountColumn);
+  console.locate(layout::kCountRow, layout::kCountColumn);
   console.print_count(line_count_);
-  console.locate(kLineRow, kLineColumn);
-  console.print_line(kBlankRow);
-  console.locate(kLineRow, kLineColumn);
+  console.locate(layout::kLineRow, layout::kLineColumn);
+  console.print_line(layout::kLineBlanks);
+  console.locate(layout::kLineRow, layout::kLineColumn);
   console.print_line(line);
 }
 
-// The buffer was made for the longest event line, so the copy normally
+// The buffer was made for the longest event line (kMaxEventLine), so the copy normally
 // reuses it; only a longer line makes it grow.
 void EventFilter::hold(std::string_view line, int node) {
   if (line.size() > held_capacity_) {

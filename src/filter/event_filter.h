@@ -11,24 +11,11 @@
 #include "console/console.h"
 #include "filter/ghost_flags.h"
 #include "filter/line_output.h"
-#include "filter/node_number.h"
 
 namespace tarnwick {
 
 class EventFilter {
  public:
-  // The longest event line; the held line's buffer is made this large once.
-  static constexpr std::size_t kMaxLineLength = 32766;
-
-  // Where the progress display shows the current line, and the 73 blanks
-  // that wipe that row (columns 2 to 74) before each line; the closing
-  // messages take the same place.
-  static constexpr int kLineRow = 4;
-  static constexpr int kLineColumn = 2;
-  static constexpr std::string_view kBlankRow =
-      "                                                                         ";
-  static_assert(kBlankRow.size() == 73);
-
   EventFilter();  // all Ghost flags 0, held line empty, line_count 0
 
   // One event line, in file order. Shows the progress on the console, writes

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "filter/number_value.h"
+#include "internal/number_value.h"
 #include "run/fatal_error.h"
 
 namespace tarnwick {

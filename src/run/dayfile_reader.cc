@@ -7,14 +7,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "console/low_byte_scan.h"
 #include "console/system_calls.h"
-#include "run/errno_map.h"
+#include "internal/errno_map.h"
+#include "internal/standard_output.h"
 #include "run/fatal_error.h"
-#include "run/standard_output.h"
 
 namespace tarnwick {
 
@@ -29,48 +26,10 @@ bool is_special(char c) {
   return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ;
 }
 
-// Whether any byte of word is zero (the classic test: a byte that borrows in
-// the subtraction and had its top bit clear was zero).
-bool has_zero_byte(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  return ((word - kOnes) & ~word & kHighs) != 0;
-}
-
-bool has_special_byte(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  return has_zero_byte(word) || has_zero_byte(word ^ (kOnes * 0x0A)) ||
-         has_zero_byte(word ^ (kOnes * 0x0D)) || has_zero_byte(word ^ (kOnes * 0x1A));
-}
-
-// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. All four are below
-// 0x20 and text has few such bytes: sixteen bytes at a time (SSE2) or eight
-// (elsewhere, and for the rest of the range) are tested for any byte below
-// 0x20 or any of the four, and only a block that holds one is looked at byte
-// by byte.
+// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. All four are low
+// bytes (below 0x20), which text has few of.
 const char* find_special(const char* from, const char* to) {
-#if defined(__SSE2__)
-  const __m128i below = _mm_set1_epi8(0x1F);
-  while (to - from >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    auto low = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)));
-    while (low != 0) {
-      const char* at = from + __builtin_ctz(low);
-      if (is_special(*at)) return at;
-      low &= low - 1;
-    }
-    from += 16;
-  }
-#endif
-  while (to - from >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from, sizeof word);
-    if (has_special_byte(word)) break;
-    from += 8;
-  }
-  while (from != to && !is_special(*from)) ++from;
-  return from;
+  return find_low_byte_if(from, to, is_special);
 }
 
 // After an ENOENT: whether the directory that should hold the file is absent.
@@ -95,7 +54,9 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   if (f.dos.pattern) fatal_error(err::kBadFileName);
   if (!f.dos.full.empty() && f.dos.full.back() == '\\') fatal_error(err::kFileNotFound);
   close();
-  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  // Zeroed once, so that the marks of a block's last word read no byte that
+  // was never written.
+  if (!buffer_) buffer_.reset(new char[kBufferSize]());
   if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
 
@@ -169,32 +130,16 @@ bool DayfileReader::next_block() {
   return true;
 }
 
-// One pass over the block marks its bytes below 0x20, sixteen at a time
-// (SSE2) or one at a time elsewhere; the line ends are then found from the
-// marks, without looking at the bytes between them again.
+// One pass over the block marks its low bytes (below 0x20), 64 to a word;
+// the line ends are then found from the marks, without looking at the bytes
+// between them again. The buffer holds whole words, so the last word of a
+// short block is marked whole too, and the bits past the fill cleared.
 void DayfileReader::index_block() {
   const auto* const block = reinterpret_cast<const unsigned char*>(buffer_.get());
-  const std::size_t fill = fill_;
-  std::uint64_t* const marks = low_bytes_;
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i highest_low = _mm_set1_epi8(0x1F);
-  for (; at + 64 <= fill; at += 64) {
-    std::uint64_t word = 0;
-    for (std::size_t part = 0; part < 64; part += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at + part));
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_low), bytes);
-      word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low))) << part;
-    }
-    marks[at / 64] = word;
-  }
-#endif
-  for (; at < fill; at += 64) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 64 && at + i < fill; ++i) {
-      if (block[at + i] < 0x20) word |= std::uint64_t{1} << i;
-    }
-    marks[at / 64] = word;
+  for (std::size_t at = 0; at < fill_; at += 64) {
+    std::uint64_t marks = low_byte_marks(block + at);
+    if (fill_ - at < 64) marks &= (std::uint64_t{1} << (fill_ - at)) - 1;
+    low_bytes_[at / 64] = marks;
   }
 }
 

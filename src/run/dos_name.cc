@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "internal/letter_case.h"
 #include "run/fatal_error.h"
-#include "run/letter_case.h"
 
 namespace tarnwick {
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "console/system_calls.h"
+#include "internal/letter_case.h"
 #include "run/fatal_error.h"
-#include "run/letter_case.h"
 
 namespace tarnwick {
 namespace {

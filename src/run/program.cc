@@ -9,18 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen_layout.h"
 #include "console/start_console.h"
 #include "console/system_calls.h"
 #include "filter/event_filter.h"
-#include "run/command_line.h"
+#include "internal/command_line.h"
+#include "internal/dayfile_writer.h"
+#include "internal/errno_map.h"
+#include "internal/fatal_report.h"
+#include "internal/run_end.h"
+#include "internal/usage.h"
 #include "run/dayfile_reader.h"
-#include "run/dayfile_writer.h"
-#include "run/errno_map.h"
 #include "run/fatal_error.h"
-#include "run/fatal_report.h"
 #include "run/host_path.h"
-#include "run/run_end.h"
-#include "run/usage.h"
 #include "run/version.h"
 
 namespace tarnwick {
@@ -29,10 +30,16 @@ namespace {
 
 constexpr std::string_view kTitle =
     "Tarnwick " TARNWICK_TITLE_VERSION " - Ghost Task filter for TBBS 2.2m dayfiles";
-static_assert(kTitle.size() <= 68, "the title must end before the count");
+static_assert(kTitle.size() <= layout::kTitleMaxLength, "the title must end before the count");
 
+// The closing messages, shown where the progress display showed the line.
+constexpr std::string_view kClosingText = "Closing files and purging buffers...";
 constexpr std::string_view kDoneText = "Done...                              ";
 static_assert(kDoneText.size() == 37);
+static_assert(kDoneText.size() >= kClosingText.size(),
+              "\"Done...\" with its blanks covers the closing text");
+static_assert(kClosingText.size() <= layout::kLineBlanks.size(),
+              "the blanks cover the closing text");
 
 // Ctrl-C and Ctrl-\ do nothing for the whole run, and a closed standard
 // output is a failed write that the console passes over, not a signal. A
@@ -136,17 +143,14 @@ int run_program(int argc, const char* const* argv) {
     }
 
     step = Step::kClosingText;
-    // The closing messages stand where the progress display showed the line.
-    constexpr int kRow = EventFilter::kLineRow;
-    constexpr int kColumn = EventFilter::kLineColumn;
-    console->locate(kRow, kColumn);
-    console->print_line(EventFilter::kBlankRow);
-    console->locate(kRow, kColumn);
-    console->print_line("Closing files and purging buffers...");
+    console->locate(layout::kClosingRow, layout::kClosingColumn);
+    console->print_line(layout::kLineBlanks);
+    console->locate(layout::kClosingRow, layout::kClosingColumn);
+    console->print_line(kClosingText);
     step = Step::kCloseAll;
     close_all(reader, writer);
     step = Step::kDone;
-    console->locate(kRow, kColumn);
+    console->locate(layout::kClosingRow, layout::kClosingColumn);
     console->print_line(kDoneText);
     step = Step::kEnd;
     return end_program(0, *console, reader, writer);

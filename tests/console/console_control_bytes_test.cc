@@ -9,8 +9,10 @@
 namespace tarnwick {
 namespace {
 
-using testing::cells_of;
-using testing::row_of;
+using test::cells_of;
+using test::Cursor;
+using test::cursor_of;
+using test::row_of;
 
 struct MoveCase {
   const char* name;
@@ -68,8 +70,7 @@ TEST(ControlBytes, CursorMovesAndTheirLimits) {
     Console console(80, 25, false);
     console.clear_screen();
     console.print_text(text_at(console, c.from_row, c.from_column, std::string_view(byte, 1)));
-    EXPECT_EQ(console.cursor_row(), c.row) << c.name;
-    EXPECT_EQ(console.cursor_column(), c.column) << c.name;
+    EXPECT_EQ(cursor_of(console), (Cursor{c.row, c.column})) << c.name;
 
     // The byte itself changes no cell.
     Console without(80, 25, false);
@@ -88,15 +89,13 @@ TEST(ControlBytes, CarriageReturnAndLineFeedAreLineEnds) {
     console.print_text(std::string("ab") + byte + "cd");
     EXPECT_EQ(cells_of(console, 1, 1, 3), "ab ");
     EXPECT_EQ(cells_of(console, 2, 1, 3), "cd ");
-    EXPECT_EQ(console.cursor_row(), 2u);
-    EXPECT_EQ(console.cursor_column(), 3u);
+    EXPECT_EQ(cursor_of(console), (Cursor{2, 3}));
     // On the last row of the scrolling area, and from the bottom row, they scroll.
     console.locate(25, 5);
     console.print_text(std::string("z") + byte);
     EXPECT_EQ(cells_of(console, 1, 1, 2), "cd");
     EXPECT_EQ(cells_of(console, 25, 5, 5), "z");
-    EXPECT_EQ(console.cursor_row(), 24u);
-    EXPECT_EQ(console.cursor_column(), 1u);
+    EXPECT_EQ(cursor_of(console), (Cursor{24, 1}));
   }
 }
 
@@ -143,8 +142,7 @@ TEST(ControlBytes, TabPlacesBlanksToTheNextStop) {
       console.locate(5, static_cast<int>(c.from_column));
       console.print_text("\t");
     }
-    EXPECT_EQ(console.cursor_row(), c.row) << c.width << "/" << c.from_column;
-    EXPECT_EQ(console.cursor_column(), c.column) << c.width << "/" << c.from_column;
+    EXPECT_EQ(cursor_of(console), (Cursor{c.row, c.column})) << c.width << "/" << c.from_column;
     // Blanks replace the cells from the start to the new cursor.
     if (c.row == start_row) {
       EXPECT_EQ(cells_of(console, 5, start_column, c.column - 1), std::string(c.column - start_column, ' '));
@@ -205,8 +203,7 @@ TEST(ControlBytes, ControlInsideALongRunKeepsTheRestOfTheRun) {
   // 100 'a' end at row 4 column 21; up to row 3, then 10 'b' from column 21.
   EXPECT_EQ(row_of(console, 3), std::string(20, 'a') + std::string(10, 'b') + std::string(50, 'a'));
   EXPECT_EQ(cells_of(console, 4, 1, 21), std::string(20, 'a') + " ");
-  EXPECT_EQ(console.cursor_row(), 3u);
-  EXPECT_EQ(console.cursor_column(), 31u);
+  EXPECT_EQ(cursor_of(console), (Cursor{3, 31}));
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 // scrolling, on 80 x 25 as the program uses it and on other sizes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
 #include "console_test_support.h"
+#include "support/fatal_number.h"
 
 namespace tarnwick {
 namespace {
 
-using testing::cells_of;
-using testing::fatal_number;
-using testing::letters;
-using testing::row_of;
+using test::cells_of;
+using test::Cursor;
+using test::cursor_of;
+using test::fatal_number;
+using test::letters;
+using test::row_of;
 
 class ScreenLayout : public ::testing::Test {
  protected:
@@ -25,9 +29,15 @@ class ScreenLayout : public ::testing::Test {
     console.print_line(title);
   }
 
+  // The count of the lines read, where the progress display shows it.
+  void show_count(std::int32_t value) {
+    show_title();
+    console.locate(3, 70);
+    console.print_count(value);
+  }
+
   void expect_cursor(unsigned row, unsigned column) {
-    EXPECT_EQ(console.cursor_row(), row);
-    EXPECT_EQ(console.cursor_column(), column);
+    EXPECT_EQ(cursor_of(console), (Cursor{row, column}));
   }
 
   Console console{80, 25, false};
@@ -43,26 +53,20 @@ TEST_F(ScreenLayout, TitleOnRowThree) {
 }
 
 TEST_F(ScreenLayout, CountAtRowThreeColumnSeventy) {
-  show_title();
-  console.locate(3, 70);
-  console.print_count(7);
+  show_count(7);
   EXPECT_EQ(cells_of(console, 3, 70, 72), " 7 ");
   EXPECT_EQ(cells_of(console, 3, 1, 68), title);
   expect_cursor(4, 1);
 }
 
 TEST_F(ScreenLayout, NineDigitCountEndsInColumnEightyAndMovesOneRow) {
-  show_title();
-  console.locate(3, 70);
-  console.print_count(999999999);
+  show_count(999999999);
   EXPECT_EQ(cells_of(console, 3, 70, 80), " 999999999 ");
   expect_cursor(4, 1);
 }
 
 TEST_F(ScreenLayout, TenDigitCountMovesToTheNextRowFirst) {
-  show_title();
-  console.locate(3, 70);
-  console.print_count(1000000000);
+  show_count(1000000000);
   EXPECT_EQ(cells_of(console, 3, 69, 80), std::string(12, ' '));
   EXPECT_EQ(cells_of(console, 4, 1, 12), " 1000000000 ");
   expect_cursor(5, 1);
@@ -104,8 +108,7 @@ TEST_F(ScreenLayout, EightyCharacterLineStartsOnRowFive) {
       shown += row_of(c, r);
     }
     EXPECT_EQ(shown, line + std::string(rows * 80 - length, ' '));
-    EXPECT_EQ(c.cursor_row(), 5 + rows);
-    EXPECT_EQ(c.cursor_column(), 1u);
+    EXPECT_EQ(cursor_of(c), (Cursor{5 + rows, 1}));
   }
 }
 
@@ -138,25 +141,25 @@ TEST_F(ScreenLayout, LineEndFromTheBottomRowScrollsAndKeepsIt) {
 TEST_F(ScreenLayout, MissingInputMessageAndName) {
   const std::string message = "ERROR! : Could not find TBBS dayfile specified as :";
   ASSERT_EQ(message.size(), 51u);
-  {
-    Console c(80, 25, false);
+  // The message on row 2, then a name of length characters.
+  const auto show = [&message](Console& c, std::size_t length) {
     c.clear_screen();
     c.print_line("");
     c.print_text(message);
-    c.print_line(std::string(29, 'N'));
+    c.print_line(std::string(length, 'N'));
+  };
+  {
+    Console c(80, 25, false);
+    show(c, 29);
     EXPECT_EQ(row_of(c, 2), message + std::string(29, 'N'));
     EXPECT_EQ(c.cursor_row(), 3u);
   }
   {
     Console c(80, 25, false);
-    c.clear_screen();
-    c.print_line("");
-    c.print_text(message);
-    c.print_line(std::string(30, 'N'));
+    show(c, 30);
     EXPECT_EQ(row_of(c, 2), message + std::string(29, ' '));
     EXPECT_EQ(row_of(c, 3), std::string(30, 'N') + std::string(50, ' '));
-    EXPECT_EQ(c.cursor_row(), 4u);
-    EXPECT_EQ(c.cursor_column(), 1u);
+    EXPECT_EQ(cursor_of(c), (Cursor{4, 1}));
   }
 }
 
@@ -240,8 +243,7 @@ TEST(ConsoleLocate, OutsideTheScreenIsErrorFiveAndLeavesTheCursor) {
     for (const Position& p : bad) {
       EXPECT_EQ(fatal_number([&] { console.locate(p.row, p.column); }), err::kIllegalFunctionCall)
           << p.row << "," << p.column << " stream " << stream;
-      EXPECT_EQ(console.cursor_row(), 9u);
-      EXPECT_EQ(console.cursor_column(), 9u);
+      EXPECT_EQ(cursor_of(console), (Cursor{9, 9}));
     }
     EXPECT_EQ(fatal_number([&] { console.locate(25, 80); }), 0);
     EXPECT_EQ(fatal_number([&] { console.locate(1, 1); }), 0);
@@ -295,8 +297,8 @@ TEST(ConsoleSizes, TallScreensScrollAboveTheirBottomRow) {
 }
 
 TEST(ConsoleSizes, FewerThanTwoRowsAreRejected) {
-  EXPECT_THROW(Console(80, 1, false), std::invalid_argument);
-  EXPECT_THROW(Console(0, 25, false), std::invalid_argument);
+  EXPECT_DEATH(Console(80, 1, false), "console needs at least 2 rows");
+  EXPECT_DEATH(Console(0, 25, false), "screen size must be at least 1 x 1");
 }
 
 TEST(ConsoleRaw, TextIsPlacedWithoutFitRuleOrControlBytes) {
@@ -304,15 +306,13 @@ TEST(ConsoleRaw, TextIsPlacedWithoutFitRuleOrControlBytes) {
   console.clear_screen();
   console.locate(5, 75);
   console.raw_line_end();
-  EXPECT_EQ(console.cursor_row(), 6u);
-  EXPECT_EQ(console.cursor_column(), 1u);
+  EXPECT_EQ(cursor_of(console), (Cursor{6, 1}));
   console.locate(6, 75);
   console.raw_text("ab\x07\x0d\x1b" "cdefgh");  // no line end first; wraps after column 80
   EXPECT_EQ(cells_of(console, 6, 75, 80), "ab\x07\x0d\x1b" "c");
   EXPECT_EQ(cells_of(console, 7, 1, 5), "defgh");
   EXPECT_FALSE(console.bell_pending());
-  EXPECT_EQ(console.cursor_row(), 7u);
-  EXPECT_EQ(console.cursor_column(), 6u);
+  EXPECT_EQ(cursor_of(console), (Cursor{7, 6}));
 }
 
 TEST(ConsoleRaw, ReportAfterTheTitleLandsOnRowFive) {
@@ -332,8 +332,7 @@ TEST(ConsoleRaw, ReportAfterTheTitleLandsOnRowFive) {
   EXPECT_EQ(cells_of(console, 5, 1, 19), "File already open i");
   EXPECT_EQ(row_of(console, 6), std::string(80, ' '));
   EXPECT_EQ(cells_of(console, 7, 1, 31), "Hit any key to return to system");
-  EXPECT_EQ(console.cursor_row(), 8u);
-  EXPECT_EQ(console.cursor_column(), 1u);
+  EXPECT_EQ(cursor_of(console), (Cursor{8, 1}));
 }
 
 }  // namespace

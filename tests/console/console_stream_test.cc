@@ -6,11 +6,12 @@
 #include "console/console.h"
 #include "console_test_support.h"
 #include "run/fatal_error.h"
+#include "support/fatal_number.h"
 
 namespace tarnwick {
 namespace {
 
-using testing::letters;
+using test::letters;
 
 TEST(StreamMode, EachEventLineAddsThreeLines) {
   Console console(80, 25, true);
@@ -156,12 +157,7 @@ TEST(StreamMode, DiscardedStreamFormsNothingButStillChecksPositions) {
   console.raw_text("report");
   console.raw_line_end();
   EXPECT_EQ(console.stream_bytes(), "");
-  try {
-    console.locate(26, 1);
-    FAIL() << "locate outside the screen";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.number, err::kIllegalFunctionCall);
-  }
+  EXPECT_EQ(test::fatal_number([&] { console.locate(26, 1); }), err::kIllegalFunctionCall);
 }
 
 TEST(StreamMode, DiscardingLeavesTheDisplayAlone) {

@@ -1,4 +1,4 @@
-#include "console/frame_builder.h"
+#include "internal/frame_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/glyphs.h"
+#include "internal/glyphs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/pacer.h"
+#include "internal/pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace tarnwick {
@@ -16,8 +15,8 @@ TEST(Screen, StartsBlank) {
 }
 
 TEST(Screen, RejectsAnEmptyGrid) {
-  EXPECT_THROW(Screen(0, 25), std::invalid_argument);
-  EXPECT_THROW(Screen(80, 0), std::invalid_argument);
+  EXPECT_DEATH(Screen(0, 25), "screen size must be at least 1 x 1");
+  EXPECT_DEATH(Screen(80, 0), "screen size must be at least 1 x 1");
 }
 
 // Scrolling moves row indices; many scrolls in a row must keep every row

@@ -1,6 +1,6 @@
 // The stream's buffer and the console's pacing of the outside, on real
 // descriptors: a temporary file and a pipe.
-#include "console/stream_sink.h"
+#include "internal/stream_sink.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal_display.h"
+#include "internal/terminal_display.h"
+#include "support/pipe.h"
 
 namespace tarnwick {
 namespace {
@@ -48,17 +49,7 @@ class TempFile {
   std::string path_;
 };
 
-// Everything waiting in a non-blocking pipe.
-std::string drain(int fd) {
-  std::string bytes;
-  char block[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n <= 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
+using test::Pipe;
 
 TEST(StreamSink, HoldsBytesUntilFlushOrFull) {
   TempFile file;
@@ -115,14 +106,14 @@ TEST(StreamSink, OnATerminalOnlyPrintableBytesAndLineEndsGoOut) {
 }
 
 TEST(StreamSink, ARefusedWriteIsPassedOver) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  ::close(pipe_fds[0]);
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  pipe.close_read_end();
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   {
-    StreamSink sink(pipe_fds[1], false);
+    StreamSink sink(pipe.write_end(), false);
     sink.put_text(std::string(StreamSink::kCapacity + 10, 'x'));  // written out when full
     sink.put_line_end();
     sink.flush();
@@ -131,7 +122,6 @@ TEST(StreamSink, ARefusedWriteIsPassedOver) {
     EXPECT_EQ(sink.pending(), 4u);
   }
   ::sigaction(SIGPIPE, &old, nullptr);
-  ::close(pipe_fds[1]);
 }
 
 TEST(StreamSink, CollectsWithoutADescriptor) {
@@ -181,54 +171,48 @@ TEST(ConsoleOutside, DueWriteOutComesWithinSixtyFourTicks) {
 }
 
 TEST(ConsoleOutside, DisplayDrawsPacedFramesAndTheEnd) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK), 0);
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok() && pipe.set_read_nonblocking());
   {
     Console console(80, 25, false);
     // A pipe has no size: the terminal is taken for 80 x 25.
-    console.attach_display(std::make_unique<TerminalDisplay>(pipe_fds[1], 80, 25, true));
+    console.attach_display(std::make_unique<TerminalDisplay>(pipe.write_end(), 80, 25, true));
     console.set_frame_interval(3'600'000'000'000);
     console.clear_screen();
     console.print_text("abc");
-    EXPECT_EQ(drain(pipe_fds[0]), "");  // printing alone draws nothing
+    EXPECT_EQ(pipe.drain(), "");  // printing alone draws nothing
 
     console.tick();
-    const std::string first = drain(pipe_fds[0]);
+    const std::string first = pipe.drain();
     EXPECT_EQ(first.substr(0, 6), "\x1b[?25l");
     EXPECT_NE(first.find("\x1b[1;1Habc "), std::string::npos);
     EXPECT_NE(first.find("\x1b[25;1H"), std::string::npos);
 
     console.print_text("d\x07");
     console.tick();  // within the pace
-    EXPECT_EQ(drain(pipe_fds[0]), "");
+    EXPECT_EQ(pipe.drain(), "");
     console.flush();
-    EXPECT_EQ(drain(pipe_fds[0]), "\x1b[1;4Hd\x07");
+    EXPECT_EQ(pipe.drain(), "\x1b[1;4Hd\x07");
 
     console.locate(5, 1);
     console.finish_console();
-    EXPECT_EQ(drain(pipe_fds[0]), "\x1b[0m\x1b[5;1H\x1b[?25h");
+    EXPECT_EQ(pipe.drain(), "\x1b[0m\x1b[5;1H\x1b[?25h");
   }
   // The destructor does not finish a second time.
-  EXPECT_EQ(drain(pipe_fds[0]), "");
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
+  EXPECT_EQ(pipe.drain(), "");
 }
 
 TEST(ConsoleOutside, DestroyedWithoutFinishStillRestoresTheTerminal) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK), 0);
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok() && pipe.set_read_nonblocking());
   {
     Console console(80, 25, false);
-    console.attach_display(std::make_unique<TerminalDisplay>(pipe_fds[1], 80, 25, true));
+    console.attach_display(std::make_unique<TerminalDisplay>(pipe.write_end(), 80, 25, true));
     console.clear_screen();
     console.tick();
-    drain(pipe_fds[0]);
+    pipe.drain();
   }
-  EXPECT_EQ(drain(pipe_fds[0]), "\x1b[0m\x1b[1;1H\x1b[?25h");
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
+  EXPECT_EQ(pipe.drain(), "\x1b[0m\x1b[1;1H\x1b[?25h");
 }
 
 }  // namespace

@@ -19,11 +19,14 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/start_console.h"
-#include "console/terminal_display.h"
-#include "console/terminal_session.h"
+#include "internal/terminal_display.h"
+#include "internal/terminal_session.h"
+#include "support/pipe.h"
 
 namespace tarnwick {
 namespace {
+
+using test::Pipe;
 
 // A pseudo-terminal: the master is the test's side, the slave the program's.
 class Pty {
@@ -127,14 +130,12 @@ TEST(TerminalSession, QuietsTheInputForTheRunAndPutsItBack) {
 }
 
 TEST(TerminalSession, InputThatIsNoTerminalIsLeftAlone) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
   {
-    TerminalSession session(pipe_fds[0], -1);
+    TerminalSession session(pipe.read_end(), -1);
     EXPECT_FALSE(session.input_is_terminal());
   }
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
 }
 
 // Started with `&` from a shell: the terminal is the controlling one, but
@@ -242,13 +243,11 @@ TEST(KeyWait, CtrlCIsAKeyLikeAnyOther) {
 }
 
 TEST(KeyWait, ReturnsAtOnceWithoutATerminal) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
   const auto start = std::chrono::steady_clock::now();
-  wait_for_key_on(pipe_fds[0], 500, 50);
+  wait_for_key_on(pipe.read_end(), 500, 50);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
 }
 
 TEST(TerminalDisplay, ClipsToTheTerminalsSize) {
@@ -299,14 +298,12 @@ std::string run_start_console(int output_fd, int input_fd, const char* term, int
 }
 
 TEST(StartConsole, PipeGetsTheStreamUnchanged) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
   const int null_fd = ::open("/dev/null", O_RDONLY);
-  const std::string out = run_start_console(pipe_fds[1], null_fd, "xterm", pipe_fds[0], "a\x1b[31mb");
+  const std::string out = run_start_console(pipe.write_end(), null_fd, "xterm", pipe.read_end(), "a\x1b[31mb");
   EXPECT_EQ(out, "a\x1b[31mb\r\n[stream]");
   ::close(null_fd);
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
 }
 
 TEST(StartConsole, TerminalDrawsWhenTermAllowsIt) {

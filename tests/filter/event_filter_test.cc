@@ -11,6 +11,7 @@
 #include "filter/event_keyword.h"
 #include "filter/line_output.h"
 #include "run/fatal_error.h"
+#include "support/fatal_number.h"
 
 namespace tarnwick {
 namespace {
@@ -175,12 +176,8 @@ TEST_F(EventFilterTest, NodesOutsideTheTableHaveNoFlag) {
 TEST_F(EventFilterTest, UnreadableNodeNumberEndsTheLineAfterItsProgress) {
   feed({"(05) Event due", "(05) Ghost Task", "(03) Ring"});
   const std::size_t shown_before = console_.stream_bytes().size();
-  try {
-    filter_.process_line("(.%) BAUD CALL", console_, out_);
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number, err::kTypeMismatch);
-  }
+  EXPECT_EQ(test::fatal_number([&] { filter_.process_line("(.%) BAUD CALL", console_, out_); }),
+            err::kTypeMismatch);
   EXPECT_EQ(out_.lines, Lines{});
   EXPECT_EQ(filter_.held_line(), "(03) Ring");
   EXPECT_EQ(filter_.line_count(), 4);
@@ -226,7 +223,7 @@ TEST_F(EventFilterTest, HeldLineIsAnOwnCopy) {
 }
 
 TEST_F(EventFilterTest, LongestLineIsHeldWhole) {
-  std::string longest(EventFilter::kMaxLineLength, 'a');
+  std::string longest(kMaxEventLine, 'a');
   longest.replace(0, 5, "(12) ");
   longest.replace(longest.size() - 9, 9, "Read x yz");
   EXPECT_EQ(feed({longest}), Lines{longest});

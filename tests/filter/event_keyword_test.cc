@@ -45,7 +45,7 @@ void PrintTo(const KeywordCase& c, std::ostream* os) {
 
 // The cases are named by their lines.
 std::string line_name(const ::testing::TestParamInfo<KeywordCase>& info) {
-  return testing::name_of_text(info.param.line);
+  return test::name_of_text(info.param.line);
 }
 
 class FirstKeywordOf : public ::testing::TestWithParam<KeywordCase> {};
@@ -59,6 +59,8 @@ TEST_P(FirstKeywordOf, Line) {
 }
 
 using K = EventKeyword;
+
+// Tables of lines, each with the first keyword it holds.
 
 INSTANTIATE_TEST_SUITE_P(
     EachKeyword, FirstKeywordOf,

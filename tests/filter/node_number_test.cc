@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "run/fatal_error.h"
+#include "support/fatal_number.h"
 #include "support/param_name.h"
 
 namespace tarnwick {
@@ -23,11 +24,7 @@ void PrintTo(const NodeCase& c, std::ostream* os) {
 
 // The cases are named by their lines.
 std::string line_name(const ::testing::TestParamInfo<NodeCase>& info) {
-  return testing::name_of_text(info.param.line);
-}
-
-std::string text_name(const ::testing::TestParamInfo<std::string_view>& info) {
-  return testing::name_of_text(info.param);
+  return test::name_of_text(info.param.line);
 }
 
 class NodeNumberOf : public ::testing::TestWithParam<NodeCase> {};
@@ -63,18 +60,14 @@ class NodeNumberFails : public ::testing::TestWithParam<std::string_view> {};
 
 TEST_P(NodeNumberFails, WithTypeMismatch) {
   const std::string line(GetParam());
-  try {
-    node_number(line);
-    ADD_FAILURE() << "no error for line \"" << line << "\"";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.number, err::kTypeMismatch) << "line \"" << line << "\"";
-  }
+  EXPECT_EQ(test::fatal_number([&] { node_number(line); }), err::kTypeMismatch)
+      << "line \"" << line << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, NodeNumberFails,
                          ::testing::Values("(.%) x", "(.&", "(E%)", "(e&)",
                                            "(D%) Download", "(d&"),
-                         text_name);
+                         test::text_case_name);
 
 }  // namespace
 }  // namespace tarnwick

@@ -1,4 +1,4 @@
-#include "filter/number_value.h"
+#include "internal/number_value.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,7 @@ void PrintTo(const ValueCase& c, std::ostream* os) {
 
 // The cases are named by their texts.
 std::string value_name(const ::testing::TestParamInfo<ValueCase>& info) {
-  return testing::name_of_text(info.param.text);
-}
-
-std::string text_name(const ::testing::TestParamInfo<std::string_view>& info) {
-  return testing::name_of_text(info.param);
+  return test::name_of_text(info.param.text);
 }
 
 class NumberValueReads : public ::testing::TestWithParam<ValueCase> {};
@@ -101,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     PointOrExponentBeforePercentOrAmpersand, NumberValueFails,
     ::testing::Values(".%", ".&", "E%", "E&", "e%", "e&", "D%", "D&", "d%",
                       "d&", "1.5%", "2E3&", "1E+&", "1. %", "-.&"),
-    text_name);
+    test::text_case_name);
 
 }  // namespace
 }  // namespace tarnwick

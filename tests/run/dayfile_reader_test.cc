@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dayfile_test_support.h"
 #include "run/fatal_error.h"
 #include "support/fatal_number.h"
-#include "support/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -24,23 +24,8 @@ using namespace std::string_literals;
 
 constexpr std::size_t kBlock = DayfileReader::kBufferSize;
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public test::DayfileFolderTest {
  protected:
-
-  std::string write_file(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    return path;
-  }
-
-  static ResolvedFile resolved(const std::string& dos_full, const std::string& host,
-                               bool pattern = false) {
-    return ResolvedFile{DosName{dos_full, pattern}, host};
-  }
-
   // Every event line of a file with these bytes, as the main loop reads them.
   Lines read_all(const std::string& bytes) {
     DayfileReader reader;
@@ -53,9 +38,6 @@ class ReaderTest : public ::testing::Test {
   static int open_error(DayfileReader& reader, const ResolvedFile& f) {
     return fatal_number([&] { reader.open_resolved(f); });
   }
-
-  test::TempFolder folder_;
-  std::string dir_ = folder_.path().string();
 };
 
 struct LineCase {
@@ -242,11 +224,7 @@ TEST_F(ReaderTest, RemembersPathAndIdentity) {
 
 TEST_F(ReaderTest, OpenFailures) {
   const std::string file = write_file("in.lst", "A\r\n");
-  const struct {
-    const char* what;
-    ResolvedFile f;
-    int number;
-  } kCases[] = {
+  const test::RefusedName kCases[] = {
       {"pattern", resolved("C:\\*.LST", dir_ + "/*.LST", true), 64},
       {"a directory's name", resolved("C:\\TMP\\", dir_ + "/"), 53},
       {"the root", resolved("C:\\", "/"), 53},

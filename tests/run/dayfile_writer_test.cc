@@ -1,4 +1,4 @@
-#include "run/dayfile_writer.h"
+#include "internal/dayfile_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dayfile_test_support.h"
 #include "run/fatal_error.h"
 #include "support/fatal_number.h"
-#include "support/temp_folder.h"
 
 namespace tarnwick {
 namespace {
@@ -19,20 +19,8 @@ using test::fatal_number;
 
 constexpr std::size_t kBlock = DayfileWriter::kBufferSize;
 
-class WriterTest : public ::testing::Test {
+class WriterTest : public test::DayfileFolderTest {
  protected:
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string write_file(const std::string& name, const std::string& bytes) {
-    const std::string host = path(name);
-    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    return host;
-  }
-
   static std::string content(const std::string& host) {
     std::string bytes;
     const int fd = ::open(host.c_str(), O_RDONLY);
@@ -49,11 +37,6 @@ class WriterTest : public ::testing::Test {
     return ::lstat(host.c_str(), &info) == 0;
   }
 
-  static ResolvedFile resolved(const std::string& dos_full, const std::string& host,
-                               bool pattern = false) {
-    return ResolvedFile{DosName{dos_full, pattern}, host};
-  }
-
   // The input dayfile that the tests keep open beside the writer.
   void open_input(const std::string& bytes) {
     input_.open_resolved(resolved("C:\\T\\IN.LST", write_file("in.lst", bytes)));
@@ -63,8 +46,6 @@ class WriterTest : public ::testing::Test {
     return fatal_number([&] { writer.create_resolved(f, input_); });
   }
 
-  test::TempFolder folder_;
-  std::string dir_ = folder_.path().string();
   DayfileReader input_;
 };
 
@@ -205,11 +186,7 @@ TEST_F(WriterTest, CreateFailures) {
   ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
   ASSERT_EQ(::mkdir(path("SUB").c_str(), 0755), 0);
   const std::string file = write_file("FILE.LST", "");
-  const struct {
-    const char* what;
-    ResolvedFile f;
-    int number;
-  } kCases[] = {
+  const test::RefusedName kCases[] = {
       {"pattern", resolved("C:\\T\\*.OUT", path("*.OUT"), true), 64},
       {"read-only file", resolved("C:\\T\\RO.LST", read_only), 75},
       {"a directory", resolved("C:\\T\\SUB", path("SUB")), 75},

@@ -64,6 +64,8 @@ TEST_P(ResolveNameTest, FullPathPatternOrError) {
   EXPECT_EQ(r.pattern, c.pattern) << c.what;
 }
 
+// The table of names: each row a name, the current directory, and the full
+// path it resolves to (ok) or the error it raises (bad).
 const NameCase kNameCases[] = {
     // Drive and current directory.
     ok("relative", "DAYFILE.LST", kHome, "C:\\HOME\\SYSOP\\DAYFILE.LST"),

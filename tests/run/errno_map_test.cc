@@ -1,4 +1,4 @@
-#include "run/errno_map.h"
+#include "internal/errno_map.h"
 
 #include <gtest/gtest.h>
 

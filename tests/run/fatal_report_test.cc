@@ -1,4 +1,4 @@
-#include "run/fatal_report.h"
+#include "internal/fatal_report.h"
 
 #include <gtest/gtest.h>
 

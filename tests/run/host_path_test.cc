@@ -7,6 +7,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "run/dayfile_reader.h"
@@ -50,6 +51,15 @@ class HostPathTest : public ::testing::Test {
   void enter(const std::string& relative = "") const {
     ASSERT_EQ(::chdir(relative.empty() ? dir_.c_str() : path(relative).c_str()),
               0);
+  }
+
+  // Whether file_exists finds each name, a table of names and answers.
+  struct Found {
+    const char* name;
+    bool found;
+  };
+  static void expect_found(std::initializer_list<Found> table) {
+    for (const Found& c : table) EXPECT_EQ(file_exists(c.name), c.found) << c.name;
   }
 
   test::TempFolder folder_;
@@ -164,19 +174,21 @@ TEST_F(HostPathTest, FileExistsFindsOrdinaryFiles) {
   touch(".hidden");
   enter();
 
-  EXPECT_TRUE(file_exists("DAY.LST"));
-  EXPECT_TRUE(file_exists("day.lst"));
-  EXPECT_TRUE(file_exists("c:Day.Lst"));
-  EXPECT_TRUE(file_exists("SUB\\..\\DAY.LST"));
-  EXPECT_TRUE(file_exists("LINK.LST"));
-  EXPECT_FALSE(file_exists("DEAD.LST"));
-  EXPECT_FALSE(file_exists("SUB"));
-  EXPECT_FALSE(file_exists("LDIR"));
-  EXPECT_FALSE(file_exists("PIPE"));
-  EXPECT_FALSE(file_exists("NONE.LST"));
-  EXPECT_FALSE(file_exists("DAY.LST\\X"));
-  EXPECT_FALSE(file_exists("NODIR\\DAY.LST"));
-  EXPECT_FALSE(file_exists("\\DEV\\NULL"));
+  expect_found({
+      {"DAY.LST", true},
+      {"day.lst", true},
+      {"c:Day.Lst", true},
+      {"SUB\\..\\DAY.LST", true},
+      {"LINK.LST", true},
+      {"DEAD.LST", false},
+      {"SUB", false},
+      {"LDIR", false},
+      {"PIPE", false},
+      {"NONE.LST", false},
+      {"DAY.LST\\X", false},
+      {"NODIR\\DAY.LST", false},
+      {"\\DEV\\NULL", false},
+  });
   EXPECT_EQ(fatal_number([] { file_exists(".HIDDEN"); }), 64);
   EXPECT_EQ(fatal_number([] { file_exists("A<B"); }), 64);
   EXPECT_EQ(fatal_number([] { file_exists("D:DAY.LST"); }), 68);
@@ -196,20 +208,22 @@ TEST_F(HostPathTest, FileExistsByPattern) {
   fs::create_symlink("../day.lst", path("special/link.lst"));
   enter();
 
-  EXPECT_TRUE(file_exists("*.*"));
-  EXPECT_TRUE(file_exists("*.LST"));
-  EXPECT_TRUE(file_exists("day?.lst"));
-  EXPECT_TRUE(file_exists("*"));
-  EXPECT_FALSE(file_exists("*.TXT"));
-  EXPECT_FALSE(file_exists("Q\\*"));
-  EXPECT_TRUE(file_exists("Q\\*.*"));
-  EXPECT_TRUE(file_exists("Q\\?.TXT"));
-  EXPECT_FALSE(file_exists("H\\*.*"));
-  EXPECT_FALSE(file_exists("H\\*"));
-  EXPECT_FALSE(file_exists("SPECIAL\\PIP?"));
-  EXPECT_FALSE(file_exists("SPECIAL\\*.TXT"));
-  EXPECT_TRUE(file_exists("SPECIAL\\*.*"));  // the link to day.lst
-  EXPECT_FALSE(file_exists("NODIR\\*.*"));
+  expect_found({
+      {"*.*", true},
+      {"*.LST", true},
+      {"day?.lst", true},
+      {"*", true},
+      {"*.TXT", false},
+      {"Q\\*", false},
+      {"Q\\*.*", true},
+      {"Q\\?.TXT", true},
+      {"H\\*.*", false},
+      {"H\\*", false},
+      {"SPECIAL\\PIP?", false},
+      {"SPECIAL\\*.TXT", false},
+      {"SPECIAL\\*.*", true},  // the link to day.lst
+      {"NODIR\\*.*", false},
+  });
 }
 
 TEST_F(HostPathTest, FileExistsInADirectoryName) {
@@ -221,19 +235,23 @@ TEST_F(HostPathTest, FileExistsInADirectoryName) {
   touch("h/.hidden");
   enter();
 
-  EXPECT_FALSE(file_exists("EMPTY\\"));
-  EXPECT_FALSE(file_exists("EMPTY/"));
-  EXPECT_FALSE(file_exists("FULL\\"));  // a file one level down does not count
-  EXPECT_TRUE(file_exists("FULL\\INNER\\"));
-  EXPECT_FALSE(file_exists("full/inner/."));  // the folder itself: no file
-  EXPECT_FALSE(file_exists("H\\"));
-  EXPECT_FALSE(file_exists("NODIR\\"));
+  expect_found({
+      {"EMPTY\\", false},
+      {"EMPTY/", false},
+      {"FULL\\", false},  // a file one level down does not count
+      {"FULL\\INNER\\", true},
+      {"full/inner/.", false},  // the folder itself: no file
+      {"H\\", false},
+      {"NODIR\\", false},
+  });
 
   enter("full/inner");
-  EXPECT_TRUE(file_exists(""));
-  EXPECT_TRUE(file_exists("C:"));
-  EXPECT_FALSE(file_exists("."));
-  EXPECT_FALSE(file_exists(".."));
+  expect_found({
+      {"", true},
+      {"C:", true},
+      {".", false},
+      {"..", false},
+  });
 }
 
 TEST_F(HostPathTest, NamesThatAreNot83) {
@@ -242,9 +260,11 @@ TEST_F(HostPathTest, NamesThatAreNot83) {
   touch("n/a b.txt");
   enter();
 
-  EXPECT_FALSE(file_exists("N\\*.TXT"));
-  EXPECT_FALSE(file_exists("N\\*.*"));
-  EXPECT_FALSE(file_exists("N\\LONGFILE.TXT"));
+  expect_found({
+      {"N\\*.TXT", false},
+      {"N\\*.*", false},
+      {"N\\LONGFILE.TXT", false},
+  });
   EXPECT_EQ(fatal_number([] { file_exists("N\\LONGFILENAME.TXT"); }), 64);
   EXPECT_TRUE(file_exists("N\\A B.TXT"));
   EXPECT_EQ(resolve_file("n\\a b.txt").host, path("n/a b.txt"));

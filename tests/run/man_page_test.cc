@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/fatal_report.h"
+#include "internal/fatal_report.h"
 
 namespace tarnwick {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/pipe.h"
 #include "support/run_program.h"
 
 namespace tarnwick {
@@ -469,11 +470,11 @@ TEST_F(ProgramTest, InterruptKeysAndAClosedStdoutChangeNothing) {
   put("DAY.LST", input);
   // Standard output is a pipe whose reader is gone, and SIGINT and SIGQUIT
   // arrive while the run goes on.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
+  test::Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  pipe.close_read_end();
   test::RunOptions options;
-  options.stdout_path = "/dev/fd/" + std::to_string(fds[1]);
+  options.stdout_path = "/dev/fd/" + std::to_string(pipe.write_end());
   const fs::path out = dir / "OUT.LST";
   options.while_running = [out](pid_t pid) {
     // The output dayfile exists once the program is past its start.
@@ -486,7 +487,6 @@ TEST_F(ProgramTest, InterruptKeysAndAClosedStdoutChangeNothing) {
     }
   };
   Outcome r = run({"DAY.LST", "OUT.LST"}, options);
-  close(fds[1]);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(get("OUT.LST") == input);

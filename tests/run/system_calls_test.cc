@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/dayfile_writer.h"
 #include "run/dayfile_reader.h"
-#include "run/dayfile_writer.h"
 #include "run/fatal_error.h"
 #include "run/host_path.h"
 #include "support/fake_system_calls.h"

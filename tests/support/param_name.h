@@ -3,6 +3,8 @@
 // A name may hold only letters, digits and "_".
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
@@ -101,9 +103,9 @@ inline std::string name_of_text(std::string_view text) {
   return name;
 }
 
-}  // namespace tarnwick::test
+// For cases that are texts: each case named by its text.
+inline std::string text_case_name(const ::testing::TestParamInfo<std::string_view>& info) {
+  return name_of_text(info.param);
+}
 
-// The filter's tests still call it by its old namespace, until they say test::.
-namespace tarnwick::testing {
-using ::tarnwick::test::name_of_text;
-}  // namespace tarnwick::testing
+}  // namespace tarnwick::test

@@ -156,6 +156,16 @@ class PaneScreen {
     return pos + 2;
   }
 
+  // An SGR colour value less its base (30 for the foreground, 40 for the
+  // background): 0 to 7 the colours, 9 the default, 60 to 67 the bright ones.
+  static bool is_colour(int offset) {
+    return (offset >= 0 && offset <= 7) || offset == 9 || (offset >= 60 && offset <= 67);
+  }
+  static int colour_of(int offset) {
+    if (offset == 9) return kDefaultColour;
+    return offset >= 60 ? offset - 60 + 8 : offset;
+  }
+
   static void apply_sgr(std::string_view params, Pen& pen) {
     std::vector<int> values;
     int value = 0;
@@ -185,18 +195,10 @@ class PaneScreen {
         static constexpr unsigned kBits[] = {kItalic, kUnderline, kBlink, 0,
                                              kReverse, kHidden,   kStrike};
         pen.attributes &= ~kBits[v - 23];
-      } else if (v >= 30 && v <= 37) {
-        pen.foreground = v - 30;
-      } else if (v >= 90 && v <= 97) {
-        pen.foreground = v - 90 + 8;
-      } else if (v == 39) {
-        pen.foreground = kDefaultColour;
-      } else if (v >= 40 && v <= 47) {
-        pen.background = v - 40;
-      } else if (v >= 100 && v <= 107) {
-        pen.background = v - 100 + 8;
-      } else if (v == 49) {
-        pen.background = kDefaultColour;
+      } else if (is_colour(v - 30)) {  // 30 to 37, 39, 90 to 97
+        pen.foreground = colour_of(v - 30);
+      } else if (is_colour(v - 40)) {  // 40 to 47, 49, 100 to 107
+        pen.background = colour_of(v - 40);
       } else if (v == 38 || v == 48) {
         (v == 38 ? pen.foreground : pen.background) = kOtherColour;
         if (i + 1 < values.size()) i += values[i + 1] == 5 ? 2 : 4;

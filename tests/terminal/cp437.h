@@ -1,5 +1,7 @@
 // The glyphs of the PC's code page 437, as Unicode gives them, for what a
-// UTF-8 terminal must show of each byte.
+// UTF-8 terminal must show of each byte. The table is written again here on
+// purpose, apart from the program's (console/internal/glyphs.cc), so that a
+// slip in one is caught by the other.
 #pragma once
 
 #include <string>

@@ -50,25 +50,13 @@ ExpectedScreen final_screen_with(const PaneScreen& shown, const std::string& lin
   return expected;
 }
 
-struct LocaleCase {
-  const char* locale;
-  bool utf8;
-};
-
-void PrintTo(const LocaleCase& c, std::ostream* os) {
-  *os << "locale " << c.locale << (c.utf8 ? " (UTF-8)" : " (not UTF-8)");
-}
-
-class GlyphTest : public TerminalTest, public ::testing::WithParamInterface<LocaleCase> {};
+class GlyphTest : public TerminalTest, public ::testing::WithParamInterface<TerminalKind> {};
 
 TEST_P(GlyphTest, EveryPlacedByteShowsItsGlyph) {
-  const LocaleCase& c = GetParam();
+  const TerminalKind& c = GetParam();
   const std::string line = placed_bytes();
-  write_file(folder_ / "DAYFILE.LST", dayfile({line}));
-  PaneOptions options;
-  options.locale = c.locale;
-  options.keep_terminal_bytes = true;
-  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
+  write_dayfile({line});
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, keeping_bytes(c));
   ASSERT_EQ(run_to_exit(pane), 0);
 
   const PaneScreen shown = pane.capture();
@@ -78,9 +66,10 @@ TEST_P(GlyphTest, EveryPlacedByteShowsItsGlyph) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, GlyphTest,
-                         ::testing::Values(LocaleCase{"C.UTF-8", true}, LocaleCase{"C", false},
-                                           LocaleCase{"POSIX", false}),
-                         [](const ::testing::TestParamInfo<LocaleCase>& info) {
+                         ::testing::Values(TerminalKind{"tmux-256color", "C.UTF-8", true},
+                                           TerminalKind{"tmux-256color", "C", false},
+                                           TerminalKind{"tmux-256color", "POSIX", false}),
+                         [](const ::testing::TestParamInfo<TerminalKind>& info) {
                            return name_of_description(info.param.locale);
                          });
 
@@ -116,26 +105,19 @@ TEST_F(HostileLineTest, DoesNotActOnTheTerminal) {
   }
   last += std::string(80, '.');
   lines.push_back(last);
-  write_file(folder_ / "DAYFILE.LST", dayfile(lines));
+  write_dayfile(lines);
 
   PaneOptions options;
   options.width = 132;
   options.height = 43;
   options.keep_terminal_bytes = true;
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
-  ASSERT_TRUE(pane.ready());
-  const PaneState before = pane.state();
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  PaneState before;
+  ASSERT_EQ(run_to_exit(pane, before), 0);
 
   const PaneState after = pane.state();
-  EXPECT_EQ(after.title, before.title);
-  EXPECT_EQ(after.modes, before.modes);
-  EXPECT_FALSE(after.alternate_screen);
-  EXPECT_EQ(after.scrolled_off, 0u);
-  EXPECT_TRUE(after.cursor_visible);
-  EXPECT_EQ(after.cursor_row, 5u);
-  EXPECT_EQ(after.cursor_column, 1u);
+  expect_terminal_kept(before, after);
+  expect_cursor_below_closing(after);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
 
   const PaneScreen shown = pane.capture(true);

@@ -13,38 +13,20 @@
 namespace tarnwick::test {
 namespace {
 
-struct StreamCase {
-  const char* term;  // "" for unset
-  const char* locale;
-  bool utf8;
-};
-
-void PrintTo(const StreamCase& c, std::ostream* os) {
-  *os << "TERM " << (*c.term ? c.term : "unset") << ", locale " << c.locale;
-}
-
-class StreamModeTest : public TerminalTest, public ::testing::WithParamInterface<StreamCase> {};
+// TERM dumb or unset: no drawing, the texts as a plain stream.
+class StreamModeTest : public TerminalTest, public ::testing::WithParamInterface<TerminalKind> {};
 
 TEST_P(StreamModeTest, PlainLinesAndNoControlBytes) {
-  const StreamCase& c = GetParam();
+  const TerminalKind& c = GetParam();
   const std::string line =
       "(1) Download \x1b]2;PWNED\x07 \x1b[?1049h\x1b[2J\x1b[31m \x9b" "2J \x01\xB0\xDB\x7F end";
-  write_file(folder_ / "DAYFILE.LST", dayfile({line}));
-  PaneOptions options;
-  options.term = c.term;
-  options.locale = c.locale;
-  options.keep_terminal_bytes = true;
-  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
-  ASSERT_TRUE(pane.ready());
-  const PaneState before = pane.state();
-  ASSERT_TRUE(pane.go());
-  ASSERT_EQ(pane.wait_for_exit(), 0);
+  write_dayfile({line});
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, keeping_bytes(c));
+  PaneState before;
+  ASSERT_EQ(run_to_exit(pane, before), 0);
 
   const PaneState after = pane.state();
-  EXPECT_EQ(after.title, before.title);
-  EXPECT_EQ(after.modes, before.modes);
-  EXPECT_FALSE(after.alternate_screen);
-  EXPECT_TRUE(after.cursor_visible);
+  expect_terminal_kept(before, after);
   EXPECT_EQ(after.cursor_row, 10u);
   EXPECT_EQ(after.cursor_column, 1u);
   const std::string bytes = pane.program_bytes();
@@ -66,11 +48,11 @@ TEST_P(StreamModeTest, PlainLinesAndNoControlBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, StreamModeTest,
-                         ::testing::Values(StreamCase{"dumb", "C.UTF-8", true},
-                                           StreamCase{"dumb", "C", false},
-                                           StreamCase{"", "C.UTF-8", true},
-                                           StreamCase{"", "C", false}),
-                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                         ::testing::Values(TerminalKind{"dumb", "C.UTF-8", true},
+                                           TerminalKind{"dumb", "C", false},
+                                           TerminalKind{"", "C.UTF-8", true},
+                                           TerminalKind{"", "C", false}),
+                         [](const ::testing::TestParamInfo<TerminalKind>& info) {
                            return std::string(*info.param.term ? "Dumb" : "Unset") +
                                   (info.param.utf8 ? "Utf8" : "Ascii");
                          });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +16,13 @@
 #include "support/tmux_screen.h"
 
 namespace tarnwick::test {
+
+// A dayfile of these event lines, each ended by CR LF.
+inline std::string dayfile(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
 
 class TerminalTest : public ::testing::Test {
  protected:
@@ -36,19 +44,49 @@ class TerminalTest : public ::testing::Test {
     return pane.wait_for_exit(timeout);
   }
 
+  // The same, with the pane's state just before the program is let go put
+  // into before.
+  static int run_to_exit(TmuxPane& pane, PaneState& before,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    if (!pane.ready()) return -1;
+    before = pane.state();
+    if (!pane.go()) return -1;
+    return pane.wait_for_exit(timeout);
+  }
+
+  // DAYFILE.LST in the test's folder, of these event lines.
+  void write_dayfile(const std::vector<std::string>& lines) {
+    write_file(folder_ / "DAYFILE.LST", dayfile(lines));
+  }
+
   TempFolder folder_;
 };
+
+// A terminal as a test sets it up: TERM ("" for unset), the locale, and
+// whether that locale speaks UTF-8.
+struct TerminalKind {
+  const char* term;
+  const char* locale;
+  bool utf8;
+};
+
+inline void PrintTo(const TerminalKind& kind, std::ostream* os) {
+  *os << "TERM " << (*kind.term ? kind.term : "unset") << ", locale " << kind.locale
+      << (kind.utf8 ? " (UTF-8)" : " (not UTF-8)");
+}
+
+// A pane on a terminal of that kind that keeps every byte sent to it.
+inline PaneOptions keeping_bytes(const TerminalKind& kind) {
+  PaneOptions options;
+  options.term = kind.term;
+  options.locale = kind.locale;
+  options.keep_terminal_bytes = true;
+  return options;
+}
 
 // The sample dayfile of the project.
 inline std::string sample_dayfile() { return read_file(examples_path() + "/DAYFILE.LST"); }
 inline std::string sample_output() { return read_file(examples_path() + "/DAYFILE.OUT"); }
-
-// A dayfile of these event lines, each ended by CR LF.
-inline std::string dayfile(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 // A line of `length` characters, none of them a blank, whose every column
 // tells where it is: a letter for each block of ten, then the digits.
@@ -140,7 +178,7 @@ inline bool wait_for_key_wait(TmuxPane& pane) {
 }
 
 // The 17 lines of the usage screen, written out again on purpose: the tests
-// hold the program to these texts instead of taking them from run/usage.cc.
+// hold the program to these texts instead of taking them from run/internal/usage.cc.
 inline const std::vector<std::string>& usage_lines() {
   static const std::vector<std::string> lines = {
       "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events",
@@ -212,6 +250,15 @@ inline void expect_cursor_below_closing(const PaneState& state) {
   EXPECT_EQ(state.cursor_column, 1u);
   EXPECT_TRUE(state.cursor_visible);
   EXPECT_EQ(state.scrolled_off, 0u) << "the terminal itself scrolled";
+}
+
+// The terminal as a run found it: its title and modes, the main screen (not
+// the alternate one), the cursor shown.
+inline void expect_terminal_kept(const PaneState& before, const PaneState& after) {
+  EXPECT_EQ(after.title, before.title);
+  EXPECT_EQ(after.modes, before.modes);
+  EXPECT_FALSE(after.alternate_screen);
+  EXPECT_TRUE(after.cursor_visible);
 }
 
 #define EXPECT_SCREEN(shown, expected_rows)                                        \

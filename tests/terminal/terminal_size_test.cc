@@ -61,7 +61,7 @@ TEST_P(TerminalSizeTest, UsageScreenIsClipped) {
 TEST_P(TerminalSizeTest, FullScreenLineIsClipped) {
   const Size size = GetParam();
   const std::string line = ruler(1600);
-  write_file(folder_ / "DAYFILE.LST", dayfile({line}));
+  write_dayfile({line});
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, sized());
   ASSERT_EQ(run_to_exit(pane), 0);
 

@@ -1,4 +1,4 @@
-#include "run/standard_output.h"
+#include "internal/standard_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>

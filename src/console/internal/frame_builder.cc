@@ -1,9 +1,9 @@
-#include "console/frame_builder.h"
+#include "internal/frame_builder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "console/glyphs.h"
+#include "internal/glyphs.h"
 
 namespace tarnwick {
 
@@ -20,8 +20,8 @@ FrameBuilder::FrameBuilder(unsigned width, unsigned height, bool utf8)
     : width_(width),
       height_(height),
       utf8_(utf8),
-      visible_columns_(std::min(width, kDefaultColumns)),
-      visible_rows_(std::min(height, kDefaultRows)),
+      visible_columns_(std::min(width, layout::kColumns)),
+      visible_rows_(std::min(height, layout::kRows)),
       shown_(static_cast<std::size_t>(width) * height, Screen::kBlank) {
   // A full frame of 3-byte glyphs and a placement per row fits without growing.
   out_.reserve(static_cast<std::size_t>(width) * height * 3 + height * 16 + 64);
@@ -29,8 +29,8 @@ FrameBuilder::FrameBuilder(unsigned width, unsigned height, bool utf8)
 
 void FrameBuilder::set_terminal_size(unsigned columns, unsigned rows) {
   if (columns == 0 || rows == 0) {
-    columns = kDefaultColumns;
-    rows = kDefaultRows;
+    columns = layout::kColumns;
+    rows = layout::kRows;
   }
   if (columns == terminal_columns_ && rows == terminal_rows_) {
     return;

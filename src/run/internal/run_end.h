@@ -3,9 +3,9 @@
 #pragma once
 
 #include "console/console.h"
+#include "internal/dayfile_writer.h"
+#include "internal/fatal_report.h"
 #include "run/dayfile_reader.h"
-#include "run/dayfile_writer.h"
-#include "run/fatal_report.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "console/stream_sink.h"
+#include "internal/stream_sink.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "filter/number_value.h"
+#include "internal/number_value.h"
 
 #include <cstddef>
 

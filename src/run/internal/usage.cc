@@ -1,4 +1,4 @@
-#include "run/usage.h"
+#include "internal/usage.h"
 
 #include <string_view>
 
@@ -6,6 +6,8 @@ namespace tarnwick {
 
 namespace {
 
+// The terminal tests hold the screen to these lines written out again there,
+// on purpose (terminal_fixture.h).
 constexpr std::string_view kUsage[] = {
     "Tarnwick will process a TBBS 2.2m dayfile to remove all Ghost Events",
     "found in the DAYFILE.LST file.",

@@ -16,19 +16,17 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/screen_layout.h"
 
 namespace tarnwick {
 
 class FrameBuilder {
  public:
-  static constexpr unsigned kDefaultColumns = 80;
-  static constexpr unsigned kDefaultRows = 25;
-
   // For a screen of width x height; utf8: glyphs in UTF-8, else ASCII and '?'.
   FrameBuilder(unsigned width, unsigned height, bool utf8);
 
-  // The terminal's size; 0 for a side means unknown (80 x 25 then). A change
-  // makes the next frame a full one.
+  // The terminal's size; 0 for a side means unknown (taken to be the
+  // program's screen, 80 x 25, then). A change makes the next frame a full one.
   void set_terminal_size(unsigned columns, unsigned rows);
 
   // The terminal may not show what it was sent (a write failed): the next
@@ -60,8 +58,8 @@ class FrameBuilder {
   bool utf8_;
   unsigned visible_columns_;
   unsigned visible_rows_;
-  unsigned terminal_columns_ = kDefaultColumns;
-  unsigned terminal_rows_ = kDefaultRows;
+  unsigned terminal_columns_ = layout::kColumns;
+  unsigned terminal_rows_ = layout::kRows;
   bool full_ = true;
   std::vector<unsigned char> shown_;  // what the terminal shows, row by row
   std::string out_;

@@ -1,4 +1,4 @@
-#include "console/terminal_session.h"
+#include "internal/terminal_session.h"
 
 #include <unistd.h>
 

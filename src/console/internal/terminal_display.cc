@@ -1,9 +1,9 @@
-#include "console/terminal_display.h"
+#include "internal/terminal_display.h"
 
 #include <sys/ioctl.h>
 
-#include "console/terminal_session.h"
 #include "console/system_calls.h"
+#include "internal/terminal_session.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "run/errno_map.h"
+#include "internal/errno_map.h"
 
 #include <cerrno>
 
@@ -31,6 +31,8 @@ int general_number(int errno_value) {
   }
 }
 
+// Naming a file (open, create): a table of errno values, a case group a
+// row, before the general rows.
 int open_or_create_number(int errno_value, FileOp op, bool directory_missing) {
   switch (errno_value) {
     case ENOENT:

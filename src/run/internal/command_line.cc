@@ -1,6 +1,6 @@
-#include "run/command_line.h"
+#include "internal/command_line.h"
 
-#include "run/letter_case.h"
+#include "internal/letter_case.h"
 
 namespace tarnwick {
 

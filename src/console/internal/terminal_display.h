@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "console/frame_builder.h"
 #include "console/screen.h"
+#include "internal/frame_builder.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "run/run_end.h"
+#include "internal/run_end.h"
 
 #include "console/keyboard.h"
 #include "console/system_calls.h"

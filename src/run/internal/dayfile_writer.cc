@@ -1,4 +1,4 @@
-#include "run/dayfile_writer.h"
+#include "internal/dayfile_writer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "console/system_calls.h"
-#include "run/errno_map.h"
+#include "internal/errno_map.h"
+#include "internal/standard_output.h"
 #include "run/fatal_error.h"
-#include "run/standard_output.h"
 
 namespace tarnwick {
 
