@@ -11,8 +11,7 @@ namespace tarnwick::fuzz {
 
 class ByteSource {
  public:
-  ByteSource(const std::uint8_t* data, std::size_t size)
-      : data_(data), size_(size) {}
+  ByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool empty() const { return position_ == size_; }
   std::size_t remaining() const { return size_ - position_; }

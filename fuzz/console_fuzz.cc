@@ -37,8 +37,11 @@ constexpr std::array<Size, 5> kSizes = {{{80, 25}, {80, 25}, {40, 43}, {1, 2}, {
 class Model {
  public:
   Model(int width, int height, bool stream)
-      : width_(width), height_(height), stream_(stream),
-        rows_(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), ' ')) {}
+      : width_(width),
+        height_(height),
+        stream_(stream),
+        rows_(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), ' ')) {
+  }
 
   int row = 1;
   int column = 1;

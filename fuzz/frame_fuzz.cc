@@ -94,8 +94,8 @@ class Terminal {
   std::size_t control_sequence(std::string_view bytes, std::size_t i) {
     FUZZ_CHECK(i + 1 < bytes.size() && bytes[i + 1] == '[');
     std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] == ';' || bytes[end] == '?' ||
-                                  (bytes[end] >= '0' && bytes[end] <= '9'))) {
+    while (end < bytes.size() &&
+           (bytes[end] == ';' || bytes[end] == '?' || (bytes[end] >= '0' && bytes[end] <= '9'))) {
       ++end;
     }
     FUZZ_CHECK(end < bytes.size());
@@ -184,7 +184,7 @@ struct Rig {
   bool utf8;
   unsigned columns = 80;  // the terminal's size as the builder knows it
   unsigned rows = 25;
-  bool must_redraw = true;  // the terminal's content is not known
+  bool must_redraw = true;           // the terminal's content is not known
   std::vector<unsigned char> drawn;  // the screen as of the last frame
 
   unsigned visible_columns() const { return std::min(screen.width, columns); }
@@ -256,8 +256,8 @@ struct Rig {
     // after the attributes are reset; then it is shown.
     row = std::clamp(row, 1u, visible_rows());
     column = std::clamp(std::min(column, screen.width), 1u, visible_columns());
-    const std::string tail = "\x1b[0m\x1b[" + std::to_string(row) + ";" +
-                             std::to_string(column) + "H\x1b[?25h";
+    const std::string tail =
+        "\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[?25h";
     FUZZ_CHECK(bytes.size() >= tail.size() && bytes.substr(bytes.size() - tail.size()) == tail);
     FUZZ_CHECK(terminal.row() == row && terminal.column() == column);
     FUZZ_CHECK(terminal.cursor_shown());

@@ -58,13 +58,17 @@ Console::~Console() {
   }
 }
 
-void Console::attach_display(std::unique_ptr<TerminalDisplay> display) { display_ = std::move(display); }
+void Console::attach_display(std::unique_ptr<TerminalDisplay> display) {
+  display_ = std::move(display);
+}
 
 void Console::attach_stream(int fd, bool safe_for_terminal) {
   stream_ = std::make_unique<StreamSink>(fd, safe_for_terminal);
 }
 
-void Console::attach_session(std::unique_ptr<TerminalSession> session) { session_ = std::move(session); }
+void Console::attach_session(std::unique_ptr<TerminalSession> session) {
+  session_ = std::move(session);
+}
 
 void Console::set_frame_interval(std::int64_t interval_ns) { *pacer_ = Pacer(interval_ns); }
 

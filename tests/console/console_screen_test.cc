@@ -236,7 +236,8 @@ TEST(ConsoleLocate, OutsideTheScreenIsErrorFiveAndLeavesTheCursor) {
     int row;
     int column;
   };
-  const Position bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, 1}, {1, -1}, {-32768, 1}, {32767, 80}};
+  const Position bad[] = {{0, 1},  {26, 1}, {1, 0},      {1, 81},
+                          {-1, 1}, {1, -1}, {-32768, 1}, {32767, 80}};
   for (bool stream : {false, true}) {
     Console console(80, 25, stream);
     console.locate(9, 9);
@@ -308,8 +309,12 @@ TEST(ConsoleRaw, TextIsPlacedWithoutFitRuleOrControlBytes) {
   console.raw_line_end();
   EXPECT_EQ(cursor_of(console), (Cursor{6, 1}));
   console.locate(6, 75);
-  console.raw_text("ab\x07\x0d\x1b" "cdefgh");  // no line end first; wraps after column 80
-  EXPECT_EQ(cells_of(console, 6, 75, 80), "ab\x07\x0d\x1b" "c");
+  console.raw_text(
+      "ab\x07\x0d\x1b"
+      "cdefgh");  // no line end first; wraps after column 80
+  EXPECT_EQ(cells_of(console, 6, 75, 80),
+            "ab\x07\x0d\x1b"
+            "c");
   EXPECT_EQ(cells_of(console, 7, 1, 5), "defgh");
   EXPECT_FALSE(console.bell_pending());
   EXPECT_EQ(cursor_of(console), (Cursor{7, 6}));

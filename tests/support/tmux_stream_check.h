@@ -36,8 +36,18 @@ inline bool csi_allowed(std::string_view params, char final_byte) {
     if (!(ch >= '0' && ch <= '9') && ch != ';') return false;
   }
   switch (final_byte) {
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-    case 'H': case 'f': case 'd': case 'K': case 'X':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'G':
+    case 'H':
+    case 'f':
+    case 'd':
+    case 'K':
+    case 'X':
       return true;
     case 'J':  // 3 would wipe the terminal's scrollback
       return params.empty() || params == "0" || params == "1" || params == "2";

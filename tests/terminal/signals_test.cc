@@ -63,8 +63,8 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
 
   const std::string output = fifo.read_all();
   ASSERT_EQ(pane.wait_for_exit(), 0);
-  EXPECT_TRUE(output == reference_output()) << "the output dayfile is not complete: "
-                                            << output.size() << " bytes";
+  EXPECT_TRUE(output == reference_output())
+      << "the output dayfile is not complete: " << output.size() << " bytes";
   const PaneScreen shown = pane.capture();
   ExpectedScreen expected = finished_run_screen(shown, 147 * kCopies);
   expected.put(4, 75, "rds");

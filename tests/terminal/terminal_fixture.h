@@ -261,7 +261,7 @@ inline void expect_terminal_kept(const PaneState& before, const PaneState& after
   EXPECT_TRUE(after.cursor_visible);
 }
 
-#define EXPECT_SCREEN(shown, expected_rows)                                        \
+#define EXPECT_SCREEN(shown, expected_rows)                                           \
   EXPECT_EQ(::tarnwick::test::screen_difference((shown).rows(), (expected_rows)), "") \
       << (shown).dump()
 

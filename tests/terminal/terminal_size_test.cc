@@ -76,8 +76,7 @@ TEST_P(TerminalSizeTest, FullScreenLineIsClipped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
-                         ::testing::Values(Size{60, 20}, Size{132, 43}, Size{80, 24},
-                                           Size{81, 26}),
+                         ::testing::Values(Size{60, 20}, Size{132, 43}, Size{80, 24}, Size{81, 26}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);
