@@ -18,7 +18,7 @@
 namespace {
 
 constexpr std::size_t kBlock = 3072;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 constexpr off_t kWriteBackStep = 8 << 20;
 
 bool write_whole(int fd, const char* bytes, std::size_t count) {

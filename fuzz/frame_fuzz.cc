@@ -46,14 +46,17 @@ constexpr std::array<Size, 4> kScreens = {{{80, 25}, {80, 25}, {40, 43}, {100, 3
 class Terminal {
  public:
   Terminal(unsigned columns, unsigned rows, bool utf8)
-      : columns_(columns), rows_(rows), utf8_(utf8), cells_(columns * rows, kUnknown) {}
+      : columns_(columns),
+        rows_(rows),
+        utf8_(utf8),
+        cells_(std::size_t{columns} * rows, kUnknown) {}
 
   void resize(unsigned columns, unsigned rows) {
     columns_ = columns;
     rows_ = rows;
     lose_content();
   }
-  void lose_content() { cells_.assign(columns_ * rows_, kUnknown); }
+  void lose_content() { cells_.assign(std::size_t{columns_} * rows_, kUnknown); }
 
   char32_t cell(unsigned row, unsigned column) const {
     return cells_[(row - 1) * columns_ + (column - 1)];
@@ -109,7 +112,7 @@ class Terminal {
       FUZZ_CHECK(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_);
     } else if (final == 'J') {
       FUZZ_CHECK(parameters == "2");
-      cells_.assign(columns_ * rows_, U' ');
+      cells_.assign(std::size_t{columns_} * rows_, U' ');
     } else if (final == 'm') {
       FUZZ_CHECK(parameters == "0" || parameters == "37;40");
     } else if (final == 'l' || final == 'h') {

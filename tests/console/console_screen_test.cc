@@ -107,7 +107,7 @@ TEST_F(ScreenLayout, EightyCharacterLineStartsOnRowFive) {
     for (unsigned r = 5; r < 5 + rows; ++r) {
       shown += row_of(c, r);
     }
-    EXPECT_EQ(shown, line + std::string(rows * 80 - length, ' '));
+    EXPECT_EQ(shown, line + std::string(std::size_t{rows} * 80 - length, ' '));
     EXPECT_EQ(cursor_of(c), (Cursor{5 + rows, 1}));
   }
 }
@@ -121,7 +121,7 @@ TEST_F(ScreenLayout, LongLineFillingTheScrollingAreaScrollsOnce) {
   console.print_line(line);
   EXPECT_EQ(cells_of(console, 2, 1, 68), title);
   for (unsigned r = 4; r <= 23; ++r) {
-    EXPECT_EQ(row_of(console, r), line.substr((r - 4) * 80, 80)) << "row " << r;
+    EXPECT_EQ(row_of(console, r), line.substr(std::size_t{r - 4} * 80, 80)) << "row " << r;
   }
   EXPECT_EQ(row_of(console, 24), std::string(80, ' '));
   EXPECT_EQ(cells_of(console, 25, 1, 10), "bottom row");

@@ -102,7 +102,7 @@ TEST_F(EventLineTest, LineOf1600CharactersScrollsOnce) {
   ExpectedScreen expected;
   expect_title(shown, expected, 2);
   expected.put(2, 70, " 1 ");
-  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(i * 80, 80));
+  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(std::size_t{i} * 80, 80));
   expected.put(4, 2, join({"Done...", std::string(66, ' ')}));  // columns 2 to 74
   EXPECT_SCREEN(shown, expected.rows());
 }

@@ -66,7 +66,7 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
   EXPECT_TRUE(output == reference_output())
       << "the output dayfile is not complete: " << output.size() << " bytes";
   const PaneScreen shown = pane.capture();
-  ExpectedScreen expected = finished_run_screen(shown, 147 * kCopies);
+  ExpectedScreen expected = finished_run_screen(shown, 147ul * kCopies);
   expected.put(4, 75, "rds");
   EXPECT_SCREEN(shown, expected.rows());
   expect_cursor_below_closing(pane.state());

@@ -69,7 +69,7 @@ TEST_P(TerminalSizeTest, FullScreenLineIsClipped) {
   ExpectedScreen expected;
   expect_title(shown, expected, 2);
   expected.put(2, 70, " 1 ");
-  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(i * 80, 80));
+  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(std::size_t{i} * 80, 80));
   expected.put(4, 2, join({"Done...", std::string(66, ' ')}));
   EXPECT_SCREEN(shown, expected.rows(size.width, size.height));
   EXPECT_EQ(pane.state().scrolled_off, 0u);
