@@ -244,7 +244,7 @@ void Console::write_stream(std::string_view text) {
   while (p < end) {
     const char* run_end = find_low_byte_if(p, end, is_line_break);
     if (run_end > p) {
-      const std::size_t count = static_cast<std::size_t>(run_end - p);
+      const auto count = static_cast<std::size_t>(run_end - p);
       stream_->put_text(std::string_view(p, count));
       stream_column_ = advanced(stream_column_, count);
     }

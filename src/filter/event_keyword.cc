@@ -257,7 +257,7 @@ EventKeyword find_event_keyword_sse2(std::string_view line) {
   }
   if (base + kReach > size && base < size && best > 0) {
     const std::size_t last = size - kReach;
-    const unsigned done = static_cast<unsigned>(base - last);  // 1 to 16 done
+    const auto done = static_cast<unsigned>(base - last);  // 1 to 16 done
     const unsigned mask = candidates_at(data + last) >> done << done;
     best = best_of(mask, data, size, last, best);
   }

@@ -103,7 +103,7 @@ TEST_F(ScreenLayout, EightyCharacterLineStartsOnRowFive) {
     c.print_line(line);
     EXPECT_EQ(row_of(c, 4), std::string(80, ' '));
     std::string shown;
-    const unsigned rows = static_cast<unsigned>((length + 79) / 80);
+    const auto rows = static_cast<unsigned>((length + 79) / 80);
     for (unsigned r = 5; r < 5 + rows; ++r) {
       shown += row_of(c, r);
     }

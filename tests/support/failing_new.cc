@@ -35,7 +35,7 @@ void* allocate(std::size_t size) {
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
   if (fails_now()) return nullptr;
-  const std::size_t align = static_cast<std::size_t>(alignment);
+  const auto align = static_cast<std::size_t>(alignment);
   return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
 

@@ -56,7 +56,7 @@ class PaneScreen {
     for (unsigned row = 1; row <= height && pos <= capture.size(); ++row) {
       unsigned column = 1;
       while (pos < capture.size() && capture[pos] != '\n') {
-        const unsigned char byte = static_cast<unsigned char>(capture[pos]);
+        const auto byte = static_cast<unsigned char>(capture[pos]);
         if (byte == 0x1B) {
           pos = skip_escape(capture, pos, pen);
           continue;

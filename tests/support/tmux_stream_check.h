@@ -86,7 +86,7 @@ inline std::string unexpected_terminal_bytes(std::string_view bytes, bool utf8) 
     return out;
   };
   while (pos < bytes.size()) {
-    const unsigned char ch = static_cast<unsigned char>(bytes[pos]);
+    const auto ch = static_cast<unsigned char>(bytes[pos]);
     if (ch >= 0x20 && ch < 0x7F) {
       ++pos;
     } else if (ch == 0x07 || ch == 0x0A || ch == 0x0D || ch == 0x08) {
@@ -111,7 +111,7 @@ inline std::string unexpected_terminal_bytes(std::string_view bytes, bool utf8) 
       if (length == 0 || ch > 0xF4 || pos + length > bytes.size()) return fault(1, "bad UTF-8");
       unsigned code = ch & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
       for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(bytes[pos + i]);
+        const auto next = static_cast<unsigned char>(bytes[pos + i]);
         if ((next & 0xC0) != 0x80) return fault(i + 1, "bad UTF-8");
         code = (code << 6) | (next & 0x3F);
       }
