@@ -53,7 +53,7 @@ int DayfileGenerator::below(int bound) {
   return static_cast<int>(random() % static_cast<std::uint64_t>(bound));
 }
 
-void DayfileGenerator::stamp(int node, std::string& out) {
+void DayfileGenerator::stamp(int node, std::string& out) const {
   const std::int64_t t = clock_ % 86400;
   appendf(out, "(%02d) %02d:%02d:%02d ", node, static_cast<int>(t / 3600),
           static_cast<int>(t / 60 % 60), static_cast<int>(t % 60));

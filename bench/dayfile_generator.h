@@ -30,7 +30,7 @@ class DayfileGenerator {
 
   std::uint64_t random();
   int below(int bound);  // 0 to bound - 1
-  void stamp(int node, std::string& out);
+  void stamp(int node, std::string& out) const;
   bool step_node(int node, std::string& out);
   void caller_line(int node, std::string& out);
   void ghost_line(int node, std::string& out);

@@ -61,6 +61,8 @@ class Pty {
     return modes.c_lflag;
   }
 
+  // NOLINTBEGIN(readability-make-member-function-const): these resize, type
+  // into and read from the terminal this object owns.
   void set_size(unsigned short columns, unsigned short rows) {
     struct winsize size {};
     size.ws_col = columns;
@@ -74,6 +76,7 @@ class Pty {
 
   // What the program wrote, until nothing more comes for quiet_ms.
   std::string output(int quiet_ms = 200) { return read_all(master_, quiet_ms); }
+  // NOLINTEND(readability-make-member-function-const)
 
   static std::string read_all(int fd, int quiet_ms) {
     std::string bytes;

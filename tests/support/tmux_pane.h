@@ -450,7 +450,8 @@ class TmuxPane {
   // Waits until the program is blocked reading the keyboard: in read() on
   // standard input, or in a poll or select. False on timeout or when the
   // system does not tell.
-  bool wait_until_reading_keyboard(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool wait_until_reading_keyboard(
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
     if (!syscalls_visible()) return false;
     return poll_until(
         [&] {

@@ -35,7 +35,7 @@ class SignalTest : public TerminalTest {
   }
 
   // The output of the same run with standard output not a terminal.
-  std::string reference_output() {
+  static std::string reference_output() {
     TempFolder reference;
     write_file(reference / "DAYFILE.LST", large_dayfile());
     EXPECT_EQ(run_tarnwick(reference.path(), {"DAYFILE.LST", "DAYFILE.OUT"}).exit_code, 0);

@@ -21,7 +21,7 @@ void PrintTo(const Size& size, std::ostream* os) { *os << size.width << "x" << s
 
 class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {
  protected:
-  PaneOptions sized() const {
+  static PaneOptions sized() {
     PaneOptions options;
     options.width = GetParam().width;
     options.height = GetParam().height;
