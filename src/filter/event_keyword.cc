@@ -106,7 +106,8 @@ constexpr PairTable kPairs = make_pair_table();
 constexpr bool pair_keys_apart() {
   for (int a = 0; a < kKeywordCount; ++a) {
     for (int b = 0; b < kKeywordCount; ++b) {
-      const std::string_view x = kEventKeywordTexts[a], y = kEventKeywordTexts[b];
+      const std::string_view x = kEventKeywordTexts[a];
+      const std::string_view y = kEventKeywordTexts[b];
       const bool same_key =
           pair_key(static_cast<unsigned char>(x[0]), static_cast<unsigned char>(x[1])) ==
           pair_key(static_cast<unsigned char>(y[0]), static_cast<unsigned char>(y[1]));

@@ -110,8 +110,8 @@ TEST(StreamSink, ARefusedWriteIsPassedOver) {
   Pipe pipe;
   ASSERT_TRUE(pipe.ok());
   pipe.close_read_end();
-  struct sigaction ignore {
-  }, old{};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   {

@@ -83,7 +83,8 @@ TEST(CommandLine, VeryLongLineIsHandledWhole) {
   const char* argv[] = {"tarnwick", first.c_str(), second.c_str()};
   std::string text = command_line(3, argv);
   ASSERT_TRUE(check_arguments(text));
-  std::string input, output;
+  std::string input;
+  std::string output;
   split_arguments(text, input, output);
   EXPECT_EQ(input, std::string(5000, 'A'));
   EXPECT_EQ(output, std::string(3000, 'B'));
