@@ -1,5 +1,6 @@
 #include "filter/event_keyword.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +37,9 @@ constexpr FirstByteTable make_first_byte_table() {
 constexpr FirstByteTable kFirstByte = make_first_byte_table();
 
 constexpr bool all_keywords_between(std::size_t shortest, std::size_t longest) {
-  for (const std::string_view keyword : kEventKeywordTexts) {
-    if (keyword.size() < shortest || keyword.size() > longest) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(kEventKeywordTexts, [=](std::string_view keyword) {
+    return keyword.size() >= shortest && keyword.size() <= longest;
+  });
 }
 // Every keyword has a second byte, and fits in two 8-byte words.
 static_assert(all_keywords_between(4, 16));
@@ -192,15 +190,10 @@ constexpr bool in_range(char c, int low, int high) {
 }
 
 constexpr bool keywords_pass_the_filter() {
-  for (const std::string_view keyword : kEventKeywordTexts) {
-    if (!in_range(keyword[0], 0x42, 0x55)) {
-      return false;
-    }
-    if (!in_range(keyword[1], 0x61, 0x79) && keyword[1] != 0x41) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(kEventKeywordTexts, [](std::string_view keyword) {
+    return in_range(keyword[0], 0x42, 0x55) &&
+           (in_range(keyword[1], 0x61, 0x79) || keyword[1] == 0x41);
+  });
 }
 static_assert(keywords_pass_the_filter());
 
@@ -295,12 +288,7 @@ constexpr unsigned char kBucketOf[kKeywordCount] = {
     2,  // Logged off at
 };
 constexpr bool every_bucket_fits() {
-  for (const unsigned char bucket : kBucketOf) {
-    if (bucket >= kBuckets) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(kBucketOf, [](unsigned char bucket) { return bucket < kBuckets; });
 }
 static_assert(every_bucket_fits());
 

@@ -166,8 +166,7 @@ TEST(FindEventKeyword, AgreesWithPlainSearchOnPiecedLines) {
 // where the line ends, so a read beyond it would be caught by a sanitizer.
 TEST(FindEventKeyword, KeywordsAtEveryPlaceOfEveryLength) {
   for (const char filler : {'x', 'B', 'L', 'A', 'o'}) {
-    for (std::size_t k = 0; k < kEventKeywordTexts.size(); ++k) {
-      const std::string_view keyword = kEventKeywordTexts[k];
+    for (const std::string_view keyword : kEventKeywordTexts) {
       for (std::size_t size = 0; size <= 100; ++size) {
         for (std::size_t at = 0; at <= size; ++at) {
           std::string line(size, filler);
