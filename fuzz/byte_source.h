@@ -21,6 +21,12 @@ class ByteSource {
     return data_[position_++];
   }
 
+  // A byte taken as a two's-complement value, -128 to 127.
+  int signed_byte() {
+    const int value = byte();
+    return value < 128 ? value : value - 256;
+  }
+
   std::uint16_t u16() {
     const std::uint16_t high = byte();
     return static_cast<std::uint16_t>(high << 8 | byte());

@@ -247,8 +247,8 @@ void print(tarnwick::Console& console, Model& model, bool line, std::string_view
 void run_operation(ByteSource& input, tarnwick::Console& console, Model& model) {
   switch (input.byte() % 8) {
     case 0: {
-      const int row = static_cast<std::int8_t>(input.byte());
-      const int column = static_cast<std::int8_t>(input.byte());
+      const int row = input.signed_byte();
+      const int column = input.signed_byte();
       locate(console, model, row, column);
       break;
     }

@@ -277,8 +277,8 @@ void run_operation(ByteSource& input, Rig& rig) {
       console.print_line(input.bytes(input.byte()));
       break;
     case 2: {
-      const int row = static_cast<std::int8_t>(input.byte());
-      const int column = static_cast<std::int8_t>(input.byte());
+      const int row = input.signed_byte();
+      const int column = input.signed_byte();
       try {
         console.locate(row, column);
       } catch (const tarnwick::FatalError& e) {
