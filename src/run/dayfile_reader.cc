@@ -73,6 +73,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   struct stat info;
   int failure = 0;
   int flags = 0;
+  // NOLINTNEXTLINE(bugprone-branch-clone): a failed fstat and a failed fcntl both give errno
   if (sys::fstat(fd, &info) != 0) {
     failure = error_number_for(errno, FileOp::kOpen);
   } else if (!S_ISREG(info.st_mode)) {

@@ -117,18 +117,12 @@ Lines reference_lines(const std::string& bytes) {
       const char c = bytes[i++];
       if (c == '\0') {
         after_lf = false;
-      } else if (c == '\n') {
-        line += c;
-        after_lf = true;
-      } else if (c == '\r' && after_lf) {
-        line += c;
-        after_lf = false;
-      } else if (c == '\r') {
+      } else if (c == '\r' && !after_lf) {
         if (i < n && bytes[i] == '\n') ++i;
         break;
       } else {
-        line += c;
-        after_lf = false;
+        line += c;  // a CR right after an LF is kept as any other byte
+        after_lf = c == '\n';
       }
     }
     lines.push_back(line);

@@ -298,12 +298,12 @@ class TmuxPane {
   }
 
   PaneState state() {
-    const std::string line =
-        tmux({"display", "-p", "-t", "t",
-              "#{cursor_x}|#{cursor_y}|#{cursor_flag}|#{alternate_on}|"
-              "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} "
-              "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}|"
-              "#{history_size}|#{pane_title}"});
+    const char* const format =
+        "#{cursor_x}|#{cursor_y}|#{cursor_flag}|#{alternate_on}|"
+        "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} "
+        "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}|"
+        "#{history_size}|#{pane_title}";
+    const std::string line = tmux({"display", "-p", "-t", "t", format});
     PaneState state;
     std::vector<std::string> fields;
     std::size_t start = 0;

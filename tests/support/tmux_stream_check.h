@@ -87,10 +87,8 @@ inline std::string unexpected_terminal_bytes(std::string_view bytes, bool utf8) 
   };
   while (pos < bytes.size()) {
     const auto ch = static_cast<unsigned char>(bytes[pos]);
-    if (ch >= 0x20 && ch < 0x7F) {
-      ++pos;
-    } else if (ch == 0x07 || ch == 0x0A || ch == 0x0D || ch == 0x08) {
-      ++pos;
+    if ((ch >= 0x20 && ch < 0x7F) || ch == 0x07 || ch == 0x0A || ch == 0x0D || ch == 0x08) {
+      ++pos;  // text, or the bell, LF, CR or backspace
     } else if (ch == 0x1B) {
       if (pos + 1 >= bytes.size() || bytes[pos + 1] != '[') return fault(2, "escape sequence");
       std::size_t end = pos + 2;

@@ -94,6 +94,7 @@ TEST_F(HostileLineTest, DoesNotActOnTheTerminal) {
       "\x1b[31;1;7m",            // red, bold, reverse
       "\x1b[6n\x1b[c",           // the terminal asked to reply
       "\x1bPq#0;2;0;0;0\x1b\\",  // a device control string
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one literal, split where \x1b ends
       "\x1b"
       "c",  // full reset
       "\x9b"
