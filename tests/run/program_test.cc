@@ -157,6 +157,7 @@ TEST_F(ProgramTest, MissingInput) {
   for (const auto& c : cases) {
     Outcome r = run({c.name});
     EXPECT_EQ(r.exit_code, 2) << c.name;
+    // NOLINTNEXTLINE(performance-inefficient-string-concatenation): one expected text a case
     EXPECT_EQ(r.out, title_stream() + kCrLf + error + c.between + c.name + kCrLf + rest) << c.name;
     EXPECT_FALSE(has("DAYFILE.OUT"));
   }

@@ -74,6 +74,7 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
                                                                    : options.program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 

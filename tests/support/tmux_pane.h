@@ -54,7 +54,7 @@ inline std::string find_tmux() {
   while (true) {
     const std::size_t colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
-    const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/tmux";
+    std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/tmux";
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
@@ -97,6 +97,7 @@ inline CommandResult run_command(const std::vector<std::string>& args) {
   }
   std::vector<std::string> strings = args;
   std::vector<char*> argv;
+  argv.reserve(strings.size() + 1);
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
