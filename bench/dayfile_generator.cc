@@ -153,7 +153,7 @@ void DayfileGenerator::caller_line(int node, std::string& out) {
     n.state = State::kIdle;
     return;
   }
-  const auto file = kFiles[static_cast<std::size_t>(below(8))].data();
+  const char* const file = kFiles[static_cast<std::size_t>(below(8))].data();
   switch (below(20)) {
     case 0:
     case 1:

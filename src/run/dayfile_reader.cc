@@ -56,7 +56,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   close();
   // Zeroed once, so that the marks of a block's last word read no byte that
   // was never written.
-  if (!buffer_) buffer_.reset(new char[kBufferSize]());
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
 

@@ -285,9 +285,10 @@ TEST(ConsoleSizes, TallScreensScrollAboveTheirBottomRow) {
     Console console(80, height, false);
     console.clear_screen();
     console.print_line("first");
-    console.locate(height, 1);
+    const int bottom = static_cast<int>(height);
+    console.locate(bottom, 1);
     console.print_text("bottom");
-    console.locate(height - 1, 1);
+    console.locate(bottom - 1, 1);
     console.print_line("last of the area");
     EXPECT_EQ(row_of(console, 1), std::string(80, ' '));  // "first" scrolled away
     EXPECT_EQ(cells_of(console, height - 2, 1, 16), "last of the area");
