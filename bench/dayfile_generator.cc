@@ -8,17 +8,16 @@ namespace tarnwick::bench {
 namespace {
 
 constexpr std::array<std::string_view, 12> kNames = {
-    "CARL JENNINGS",  "LINDA OKAFOR",  "ED FARRIS",      "MARTA SZABO",
-    "GORDON TAIT",    "PAT DELANEY",   "OLGA HENDRICKS", "SAM WU",
-    "RITA VOGEL",     "HANK MORROW",   "JUNE PARKS",     "NEW USER"};
+    "CARL JENNINGS",  "LINDA OKAFOR", "ED FARRIS",  "MARTA SZABO", "GORDON TAIT", "PAT DELANEY",
+    "OLGA HENDRICKS", "SAM WU",       "RITA VOGEL", "HANK MORROW", "JUNE PARKS",  "NEW USER"};
 constexpr std::array<std::string_view, 8> kCities = {
-    "DULUTH, MN", "ASHTABULA, OH", "YPSILANTI, MI", "PUEBLO, CO",
-    "THUNDER BAY, ON", "LA CROSSE, WI", "MANKATO, MN", "FARGO, ND"};
-constexpr std::array<std::string_view, 8> kFiles = {
-    "QMODEM45.ZIP", "SWAPLIST.TXT", "PKZ204G.EXE", "TW2002.ZIP",
-    "NODELIST.A23", "GIFVIEW.ARC", "HAMLOG31.ZIP", "TETRIS.LZH"};
-constexpr std::array<std::string_view, 6> kConferences = {
-    "Main Board", "Ham Radio", "Swap Meet", "Programming", "Games", "Sysop"};
+    "DULUTH, MN",      "ASHTABULA, OH", "YPSILANTI, MI", "PUEBLO, CO",
+    "THUNDER BAY, ON", "LA CROSSE, WI", "MANKATO, MN",   "FARGO, ND"};
+constexpr std::array<std::string_view, 8> kFiles = {"QMODEM45.ZIP", "SWAPLIST.TXT", "PKZ204G.EXE",
+                                                    "TW2002.ZIP",   "NODELIST.A23", "GIFVIEW.ARC",
+                                                    "HAMLOG31.ZIP", "TETRIS.LZH"};
+constexpr std::array<std::string_view, 6> kConferences = {"Main Board",  "Ham Radio", "Swap Meet",
+                                                          "Programming", "Games",     "Sysop"};
 constexpr std::array<std::string_view, 4> kBauds = {"1200", "2400", "9600", "14400"};
 constexpr std::array<std::string_view, 4> kConnects = {"", "/ARQ", "/V.32", "/V.32/V.42bis"};
 constexpr std::array<std::string_view, 3> kTasks = {"NIGHTLY.BAT", "NETFETCH.BAT", "BACKUP.BAT"};
@@ -40,9 +39,7 @@ void appendf(std::string& out, const char* format, auto... values) {
 
 }  // namespace
 
-DayfileGenerator::DayfileGenerator(std::uint64_t seed) : state_(seed) {
-  day_lines_ = 2;
-}
+DayfileGenerator::DayfileGenerator(std::uint64_t seed) : state_(seed) { day_lines_ = 2; }
 
 // splitmix64: small, fast and the same everywhere.
 std::uint64_t DayfileGenerator::random() {
@@ -56,7 +53,7 @@ int DayfileGenerator::below(int bound) {
   return static_cast<int>(random() % static_cast<std::uint64_t>(bound));
 }
 
-void DayfileGenerator::stamp(int node, std::string& out) {
+void DayfileGenerator::stamp(int node, std::string& out) const {
   const std::int64_t t = clock_ % 86400;
   appendf(out, "(%02d) %02d:%02d:%02d ", node, static_cast<int>(t / 3600),
           static_cast<int>(t / 60 % 60), static_cast<int>(t % 60));
@@ -123,7 +120,8 @@ bool DayfileGenerator::step_node(int node, std::string& out) {
       appendf(out, "Ring, connect %s%s", kBauds[static_cast<std::size_t>(below(4))].data(),
               kConnects[static_cast<std::size_t>(below(4))].data());
       stamp(node, pending_);
-      appendf(pending_, "%s BAUD CALL  %s from %s", kBauds[static_cast<std::size_t>(below(4))].data(),
+      appendf(pending_, "%s BAUD CALL  %s from %s",
+              kBauds[static_cast<std::size_t>(below(4))].data(),
               kNames[static_cast<std::size_t>(below(12))].data(),
               kCities[static_cast<std::size_t>(below(8))].data());
       n.state = State::kCaller;
@@ -155,9 +153,12 @@ void DayfileGenerator::caller_line(int node, std::string& out) {
     n.state = State::kIdle;
     return;
   }
-  const auto file = kFiles[static_cast<std::size_t>(below(8))].data();
+  const char* const file = kFiles[static_cast<std::size_t>(below(8))].data();
   switch (below(20)) {
-    case 0: case 1: case 2: case 3:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
       appendf(out, "Read message #%d in Conf %d (%s)", ++message_, 1 + below(6),
               kConferences[static_cast<std::size_t>(below(6))].data());
       break;
@@ -167,11 +168,14 @@ void DayfileGenerator::caller_line(int node, std::string& out) {
     case 5:
       appendf(out, "Ready to send %s by Zmodem", file);
       break;
-    case 6: case 7:
-      appendf(out, "Download %s  %d bytes  Zmodem  %d cps", file, 1000 + below(400000), 200 + below(2000));
+    case 6:
+    case 7:
+      appendf(out, "Download %s  %d bytes  Zmodem  %d cps", file, 1000 + below(400000),
+              200 + below(2000));
       break;
     case 8:
-      appendf(out, "Upload %s  %d bytes  Zmodem  %d cps", file, 1000 + below(90000), 200 + below(2000));
+      appendf(out, "Upload %s  %d bytes  Zmodem  %d cps", file, 1000 + below(90000),
+              200 + below(2000));
       break;
     case 9:
       append(out, "Chat Request: \"Is the swap meet list up to date?\"");
@@ -195,7 +199,8 @@ void DayfileGenerator::caller_line(int node, std::string& out) {
       append(out, "Call Time Limit reached, caller warned");
       break;
     default:
-      appendf(out, "Security level %d, %d min left today, call %d of 5", 10 * (1 + below(9)), 5 + below(85), 1 + below(5));
+      appendf(out, "Security level %d, %d min left today, call %d of 5", 10 * (1 + below(9)),
+              5 + below(85), 1 + below(5));
       break;
   }
 }

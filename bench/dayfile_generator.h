@@ -30,7 +30,7 @@ class DayfileGenerator {
 
   std::uint64_t random();
   int below(int bound);  // 0 to bound - 1
-  void stamp(int node, std::string& out);
+  void stamp(int node, std::string& out) const;
   bool step_node(int node, std::string& out);
   void caller_line(int node, std::string& out);
   void ghost_line(int node, std::string& out);
@@ -40,9 +40,9 @@ class DayfileGenerator {
   std::array<Node, kNodes + 1> nodes_{};  // 1 to kNodes
   std::int64_t clock_ = 0;                // seconds since the first midnight
   int day_ = 0;
-  int day_lines_ = 0;       // lines of the day's opening still to come
+  int day_lines_ = 0;  // lines of the day's opening still to come
   bool day_closed_ = false;
-  std::string pending_;     // a line that must follow the last one at once
+  std::string pending_;  // a line that must follow the last one at once
   int message_ = 4410;
 };
 

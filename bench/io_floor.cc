@@ -18,7 +18,7 @@
 namespace {
 
 constexpr std::size_t kBlock = 3072;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 constexpr off_t kWriteBackStep = 8 << 20;
 
 bool write_whole(int fd, const char* bytes, std::size_t count) {
@@ -49,8 +49,12 @@ int main(int argc, char** argv) {
   const std::uint64_t out_bytes = std::strtoull(argv[3], nullptr, 10);
   const std::uint64_t stream_bytes = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 0;
 
-  std::vector<char> block(kBlock), out_block(kBlock, 'o'), chunk(kChunk, 's');
-  std::uint64_t read_total = 0, written = 0, streamed = 0;
+  std::vector<char> block(kBlock);
+  std::vector<char> out_block(kBlock, 'o');
+  std::vector<char> chunk(kChunk, 's');
+  std::uint64_t read_total = 0;
+  std::uint64_t written = 0;
+  std::uint64_t streamed = 0;
   off_t write_back_from = 0;
   for (;;) {
     const ssize_t got = ::read(in, block.data(), kBlock);

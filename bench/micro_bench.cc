@@ -163,7 +163,9 @@ void run_search(benchmark::State& state, tarnwick::EventKeyword (*search)(std::s
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_FindEventKeyword(benchmark::State& state) { run_search(state, tarnwick::find_event_keyword); }
+void BM_FindEventKeyword(benchmark::State& state) {
+  run_search(state, tarnwick::find_event_keyword);
+}
 BENCHMARK(BM_FindEventKeyword);
 
 void BM_FindEventKeyword_Portable(benchmark::State& state) {

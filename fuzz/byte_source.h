@@ -11,8 +11,7 @@ namespace tarnwick::fuzz {
 
 class ByteSource {
  public:
-  ByteSource(const std::uint8_t* data, std::size_t size)
-      : data_(data), size_(size) {}
+  ByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool empty() const { return position_ == size_; }
   std::size_t remaining() const { return size_ - position_; }
@@ -20,6 +19,12 @@ class ByteSource {
   std::uint8_t byte() {
     if (empty()) return 0;
     return data_[position_++];
+  }
+
+  // A byte taken as a two's-complement value, -128 to 127.
+  int signed_byte() {
+    const int value = byte();
+    return value < 128 ? value : value - 256;
   }
 
   std::uint16_t u16() {

@@ -37,8 +37,11 @@ constexpr std::array<Size, 5> kSizes = {{{80, 25}, {80, 25}, {40, 43}, {1, 2}, {
 class Model {
  public:
   Model(int width, int height, bool stream)
-      : width_(width), height_(height), stream_(stream),
-        rows_(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), ' ')) {}
+      : width_(width),
+        height_(height),
+        stream_(stream),
+        rows_(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), ' ')) {
+  }
 
   int row = 1;
   int column = 1;
@@ -244,8 +247,8 @@ void print(tarnwick::Console& console, Model& model, bool line, std::string_view
 void run_operation(ByteSource& input, tarnwick::Console& console, Model& model) {
   switch (input.byte() % 8) {
     case 0: {
-      const int row = static_cast<std::int8_t>(input.byte());
-      const int column = static_cast<std::int8_t>(input.byte());
+      const int row = input.signed_byte();
+      const int column = input.signed_byte();
       locate(console, model, row, column);
       break;
     }

@@ -35,10 +35,10 @@ class CapturedLines : public tarnwick::LineOutput {
 };
 
 constexpr std::array<std::string_view, 17> kKeywords = {
-    "BAUD CALL",       "Ghost Task",     "Download",       "Upload",        "Loaded",
-    "Chat Request",    "Deleted",        "Entered",        "Read ",         "System Startup",
-    "System Shutdown", "External Event", "No Input",       "Call Time Limit",
-    "Invalid Logon",   "Loss of Carrier", "Logged off at",
+    "BAUD CALL",       "Ghost Task",     "Download", "Upload",          "Loaded",
+    "Chat Request",    "Deleted",        "Entered",  "Read ",           "System Startup",
+    "System Shutdown", "External Event", "No Input", "Call Time Limit", "Invalid Logon",
+    "Loss of Carrier", "Logged off at",
 };
 constexpr std::size_t kBaudCall = 0;
 constexpr std::size_t kGhostTask = 1;

@@ -46,14 +46,17 @@ constexpr std::array<Size, 4> kScreens = {{{80, 25}, {80, 25}, {40, 43}, {100, 3
 class Terminal {
  public:
   Terminal(unsigned columns, unsigned rows, bool utf8)
-      : columns_(columns), rows_(rows), utf8_(utf8), cells_(columns * rows, kUnknown) {}
+      : columns_(columns),
+        rows_(rows),
+        utf8_(utf8),
+        cells_(std::size_t{columns} * rows, kUnknown) {}
 
   void resize(unsigned columns, unsigned rows) {
     columns_ = columns;
     rows_ = rows;
     lose_content();
   }
-  void lose_content() { cells_.assign(columns_ * rows_, kUnknown); }
+  void lose_content() { cells_.assign(std::size_t{columns_} * rows_, kUnknown); }
 
   char32_t cell(unsigned row, unsigned column) const {
     return cells_[(row - 1) * columns_ + (column - 1)];
@@ -94,8 +97,8 @@ class Terminal {
   std::size_t control_sequence(std::string_view bytes, std::size_t i) {
     FUZZ_CHECK(i + 1 < bytes.size() && bytes[i + 1] == '[');
     std::size_t end = i + 2;
-    while (end < bytes.size() && (bytes[end] == ';' || bytes[end] == '?' ||
-                                  (bytes[end] >= '0' && bytes[end] <= '9'))) {
+    while (end < bytes.size() &&
+           (bytes[end] == ';' || bytes[end] == '?' || (bytes[end] >= '0' && bytes[end] <= '9'))) {
       ++end;
     }
     FUZZ_CHECK(end < bytes.size());
@@ -109,7 +112,7 @@ class Terminal {
       FUZZ_CHECK(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_);
     } else if (final == 'J') {
       FUZZ_CHECK(parameters == "2");
-      cells_.assign(columns_ * rows_, U' ');
+      cells_.assign(std::size_t{columns_} * rows_, U' ');
     } else if (final == 'm') {
       FUZZ_CHECK(parameters == "0" || parameters == "37;40");
     } else if (final == 'l' || final == 'h') {
@@ -184,7 +187,7 @@ struct Rig {
   bool utf8;
   unsigned columns = 80;  // the terminal's size as the builder knows it
   unsigned rows = 25;
-  bool must_redraw = true;  // the terminal's content is not known
+  bool must_redraw = true;           // the terminal's content is not known
   std::vector<unsigned char> drawn;  // the screen as of the last frame
 
   unsigned visible_columns() const { return std::min(screen.width, columns); }
@@ -256,8 +259,8 @@ struct Rig {
     // after the attributes are reset; then it is shown.
     row = std::clamp(row, 1u, visible_rows());
     column = std::clamp(std::min(column, screen.width), 1u, visible_columns());
-    const std::string tail = "\x1b[0m\x1b[" + std::to_string(row) + ";" +
-                             std::to_string(column) + "H\x1b[?25h";
+    const std::string tail =
+        "\x1b[0m\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H\x1b[?25h";
     FUZZ_CHECK(bytes.size() >= tail.size() && bytes.substr(bytes.size() - tail.size()) == tail);
     FUZZ_CHECK(terminal.row() == row && terminal.column() == column);
     FUZZ_CHECK(terminal.cursor_shown());
@@ -274,8 +277,8 @@ void run_operation(ByteSource& input, Rig& rig) {
       console.print_line(input.bytes(input.byte()));
       break;
     case 2: {
-      const int row = static_cast<std::int8_t>(input.byte());
-      const int column = static_cast<std::int8_t>(input.byte());
+      const int row = input.signed_byte();
+      const int column = input.signed_byte();
       try {
         console.locate(row, column);
       } catch (const tarnwick::FatalError& e) {

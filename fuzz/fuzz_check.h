@@ -14,9 +14,9 @@ namespace tarnwick::fuzz {
 
 }  // namespace tarnwick::fuzz
 
-#define FUZZ_CHECK(condition)                                      \
-  do {                                                             \
-    if (!(condition)) {                                            \
-      ::tarnwick::fuzz::fail(#condition, __FILE__, __LINE__);      \
-    }                                                              \
+#define FUZZ_CHECK(condition)                                 \
+  do {                                                        \
+    if (!(condition)) {                                       \
+      ::tarnwick::fuzz::fail(#condition, __FILE__, __LINE__); \
+    }                                                         \
   } while (false)

@@ -93,8 +93,8 @@ void store(const std::string& bytes) {
   FUZZ_CHECK(::ftruncate(fd, 0) == 0);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(done));
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     FUZZ_CHECK(n > 0);
     done += static_cast<std::size_t>(n);
   }

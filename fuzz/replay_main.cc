@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
     }
     // A pointer to one byte at least, as libFuzzer gives for an empty input.
     bytes.push_back('\0');
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                           bytes.size() - 1);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
   }
   std::printf("%zu inputs replayed\n", inputs.size());
   return 0;

@@ -6,6 +6,7 @@
 // leads to the parent of its result.
 //
 // Input: a byte that picks the current directory, then the name.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,10 +69,7 @@ bool is_83_component(std::string_view c) {
     if (extension.empty() || extension.size() > 3) return false;
     if (extension.find('.') != std::string_view::npos) return false;
   }
-  for (const char ch : c) {
-    if (is_bad(ch) || (ch >= 'a' && ch <= 'z')) return false;
-  }
-  return true;
+  return std::ranges::none_of(c, [](char ch) { return is_bad(ch) || (ch >= 'a' && ch <= 'z'); });
 }
 
 void check_full_path(const tarnwick::DosName& name) {

@@ -58,13 +58,17 @@ Console::~Console() {
   }
 }
 
-void Console::attach_display(std::unique_ptr<TerminalDisplay> display) { display_ = std::move(display); }
+void Console::attach_display(std::unique_ptr<TerminalDisplay> display) {
+  display_ = std::move(display);
+}
 
 void Console::attach_stream(int fd, bool safe_for_terminal) {
   stream_ = std::make_unique<StreamSink>(fd, safe_for_terminal);
 }
 
-void Console::attach_session(std::unique_ptr<TerminalSession> session) { session_ = std::move(session); }
+void Console::attach_session(std::unique_ptr<TerminalSession> session) {
+  session_ = std::move(session);
+}
 
 void Console::set_frame_interval(std::int64_t interval_ns) { *pacer_ = Pacer(interval_ns); }
 
@@ -240,7 +244,7 @@ void Console::write_stream(std::string_view text) {
   while (p < end) {
     const char* run_end = find_low_byte_if(p, end, is_line_break);
     if (run_end > p) {
-      const std::size_t count = static_cast<std::size_t>(run_end - p);
+      const auto count = static_cast<std::size_t>(run_end - p);
       stream_->put_text(std::string_view(p, count));
       stream_column_ = advanced(stream_column_, count);
     }

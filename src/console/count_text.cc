@@ -7,7 +7,7 @@ namespace tarnwick {
 CountText count_text(std::int32_t value) {
   // The magnitude as unsigned 32 bits: 2147483648 for -2147483648 too.
   const bool negative = value < 0;
-  const std::uint32_t bits = static_cast<std::uint32_t>(value);
+  const auto bits = static_cast<std::uint32_t>(value);
   std::uint32_t magnitude = negative ? 0u - bits : bits;
 
   char digits[10];

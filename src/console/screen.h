@@ -35,7 +35,9 @@ class Screen {
   void put(unsigned row, unsigned column, const char* bytes, std::size_t count) {
     std::memcpy(this->row(row) + (column - 1), bytes, count);
   }
-  void put_byte(unsigned row, unsigned column, unsigned char byte) { this->row(row)[column - 1] = byte; }
+  void put_byte(unsigned row, unsigned column, unsigned char byte) {
+    this->row(row)[column - 1] = byte;
+  }
 
   void clear();
   void blank_row(unsigned row);

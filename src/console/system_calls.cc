@@ -7,8 +7,12 @@
 
 namespace tarnwick {
 
-int SystemCalls::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-ssize_t SystemCalls::read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+int SystemCalls::open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+ssize_t SystemCalls::read(int fd, void* buffer, std::size_t count) {
+  return ::read(fd, buffer, count);
+}
 ssize_t SystemCalls::write(int fd, const void* bytes, std::size_t count) {
   return ::write(fd, bytes, count);
 }

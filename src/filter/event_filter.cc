@@ -16,11 +16,9 @@ EventFilter::EventFilter() {
   held_capacity_ = kMaxEventLine;
 }
 
-void EventFilter::process_line(std::string_view line, Console& console,
-                               LineOutput& out) {
+void EventFilter::process_line(std::string_view line, Console& console, LineOutput& out) {
   // The count wraps around like the 32-bit counter it is, without overflow.
-  line_count_ = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(line_count_) + 1U);
+  line_count_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_count_) + 1U);
 
   show_progress(line, console);
 
@@ -71,8 +69,7 @@ void EventFilter::process_line(std::string_view line, Console& console,
   hold(line, node);
 }
 
-void EventFilter::show_progress(std::string_view line,
-                                Console& console) const {
+void EventFilter::show_progress(std::string_view line, Console& console) const {
   console.locate(layout::kCountRow, layout::kCountColumn);
   console.print_count(line_count_);
   console.locate(layout::kLineRow, layout::kLineColumn);

@@ -1,5 +1,6 @@
 #include "filter/event_keyword.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +37,9 @@ constexpr FirstByteTable make_first_byte_table() {
 constexpr FirstByteTable kFirstByte = make_first_byte_table();
 
 constexpr bool all_keywords_between(std::size_t shortest, std::size_t longest) {
-  for (const std::string_view keyword : kEventKeywordTexts) {
-    if (keyword.size() < shortest || keyword.size() > longest) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(kEventKeywordTexts, [=](std::string_view keyword) {
+    return keyword.size() >= shortest && keyword.size() <= longest;
+  });
 }
 // Every keyword has a second byte, and fits in two 8-byte words.
 static_assert(all_keywords_between(4, 16));
@@ -70,8 +68,7 @@ bool keyword_at(int k, const char* data, std::size_t size, std::size_t pos) {
   const char* at = data + pos;
   const char* text = keyword.data();
   if (length >= 8) {
-    return load64(at) == load64(text) &&
-           load64(at + length - 8) == load64(text + length - 8);
+    return load64(at) == load64(text) && load64(at + length - 8) == load64(text + length - 8);
   }
   return load32(at) == load32(text) && load32(at + length - 4) == load32(text + length - 4);
 }
@@ -107,9 +104,11 @@ constexpr PairTable kPairs = make_pair_table();
 constexpr bool pair_keys_apart() {
   for (int a = 0; a < kKeywordCount; ++a) {
     for (int b = 0; b < kKeywordCount; ++b) {
-      const std::string_view x = kEventKeywordTexts[a], y = kEventKeywordTexts[b];
-      const bool same_key = pair_key(static_cast<unsigned char>(x[0]), static_cast<unsigned char>(x[1])) ==
-                            pair_key(static_cast<unsigned char>(y[0]), static_cast<unsigned char>(y[1]));
+      const std::string_view x = kEventKeywordTexts[a];
+      const std::string_view y = kEventKeywordTexts[b];
+      const bool same_key =
+          pair_key(static_cast<unsigned char>(x[0]), static_cast<unsigned char>(x[1])) ==
+          pair_key(static_cast<unsigned char>(y[0]), static_cast<unsigned char>(y[1]));
       if (same_key && (x[0] != y[0] || x[1] != y[1])) {
         return false;
       }
@@ -122,10 +121,10 @@ static_assert(pair_keys_apart());
 // The best keyword, ahead of best in table order, that starts at data[pos],
 // with data[pos + 1] in the line; or best. Only the keywords of the pair
 // there are compared.
-[[gnu::always_inline]] inline int best_at_pair(const char* data, std::size_t size,
-                                               std::size_t pos, int best) {
-  const unsigned key = pair_key(static_cast<unsigned char>(data[pos]),
-                                static_cast<unsigned char>(data[pos + 1]));
+[[gnu::always_inline]] inline int best_at_pair(const char* data, std::size_t size, std::size_t pos,
+                                               int best) {
+  const unsigned key =
+      pair_key(static_cast<unsigned char>(data[pos]), static_cast<unsigned char>(data[pos + 1]));
   const int candidates = kPairs.count[key];
   for (int i = 0; i < candidates; ++i) {
     const int k = kPairs.keyword[key][i];
@@ -141,7 +140,8 @@ static_assert(pair_keys_apart());
 
 // The best keyword, ahead of best in table order, that starts at data[pos];
 // or best.
-[[gnu::always_inline]] inline int best_at(const char* data, std::size_t size, std::size_t pos, int best) {
+[[gnu::always_inline]] inline int best_at(const char* data, std::size_t size, std::size_t pos,
+                                          int best) {
   const auto byte = static_cast<unsigned char>(data[pos]);
   const int candidates = kFirstByte.count[byte];
   for (int i = 0; i < candidates; ++i) {
@@ -190,15 +190,10 @@ constexpr bool in_range(char c, int low, int high) {
 }
 
 constexpr bool keywords_pass_the_filter() {
-  for (const std::string_view keyword : kEventKeywordTexts) {
-    if (!in_range(keyword[0], 0x42, 0x55)) {
-      return false;
-    }
-    if (!in_range(keyword[1], 0x61, 0x79) && keyword[1] != 0x41) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(kEventKeywordTexts, [](std::string_view keyword) {
+    return in_range(keyword[0], 0x42, 0x55) &&
+           (in_range(keyword[1], 0x61, 0x79) || keyword[1] == 0x41);
+  });
 }
 static_assert(keywords_pass_the_filter());
 
@@ -256,7 +251,7 @@ EventKeyword find_event_keyword_sse2(std::string_view line) {
   }
   if (base + kReach > size && base < size && best > 0) {
     const std::size_t last = size - kReach;
-    const unsigned done = static_cast<unsigned>(base - last);  // 1 to 16 done
+    const auto done = static_cast<unsigned>(base - last);  // 1 to 16 done
     const unsigned mask = candidates_at(data + last) >> done << done;
     best = best_of(mask, data, size, last, best);
   }
@@ -293,12 +288,7 @@ constexpr unsigned char kBucketOf[kKeywordCount] = {
     2,  // Logged off at
 };
 constexpr bool every_bucket_fits() {
-  for (const unsigned char bucket : kBucketOf) {
-    if (bucket >= kBuckets) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(kBucketOf, [](unsigned char bucket) { return bucket < kBuckets; });
 }
 static_assert(every_bucket_fits());
 
@@ -338,8 +328,7 @@ struct TeddyTables {
 
 // The mask of the 32 positions from p on that some keyword may start.
 // Reads p[0] to p[32].
-__attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p,
-                                                             const TeddyTables& t) {
+__attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p, const TeddyTables& t) {
   const __m256i low_half = _mm256_set1_epi8(0x0F);
   const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -347,11 +336,11 @@ __attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p,
   const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
   const __m256i second_low = _mm256_and_si256(second, low_half);
   const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
-  const __m256i buckets = _mm256_and_si256(
-      _mm256_and_si256(_mm256_shuffle_epi8(t.first_low, first_low),
-                       _mm256_shuffle_epi8(t.first_high, first_high)),
-      _mm256_and_si256(_mm256_shuffle_epi8(t.second_low, second_low),
-                       _mm256_shuffle_epi8(t.second_high, second_high)));
+  const __m256i buckets =
+      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(t.first_low, first_low),
+                                        _mm256_shuffle_epi8(t.first_high, first_high)),
+                       _mm256_and_si256(_mm256_shuffle_epi8(t.second_low, second_low),
+                                        _mm256_shuffle_epi8(t.second_high, second_high)));
   const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
   return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
 }

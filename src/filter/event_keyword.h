@@ -31,6 +31,7 @@ enum class EventKeyword {
 
 // The keyword texts, in their order; entry i is EventKeyword(i + 1). Each is
 // matched byte for byte, case-sensitively, anywhere in a line.
+// clang-format off
 inline constexpr std::array<std::string_view, 17> kEventKeywordTexts = {
     "BAUD CALL",      "Ghost Task",      "Download",       "Upload",
     "Loaded",         "Chat Request",    "Deleted",        "Entered",
@@ -38,6 +39,7 @@ inline constexpr std::array<std::string_view, 17> kEventKeywordTexts = {
     "No Input",       "Call Time Limit", "Invalid Logon",  "Loss of Carrier",
     "Logged off at",
 };
+// clang-format on
 
 // The first keyword, in table order, that occurs anywhere in line. Uses the
 // vector search where the machine has one, else the portable search.

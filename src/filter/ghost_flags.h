@@ -14,9 +14,7 @@ class GhostFlags {
   static constexpr int kLastNode = 64;
 
   // -1 while set, 0 while clear; 0 for a node without a flag.
-  int value(int node) const {
-    return has_flag(node) ? flags_[static_cast<unsigned>(node)] : 0;
-  }
+  int value(int node) const { return has_flag(node) ? flags_[static_cast<unsigned>(node)] : 0; }
   bool is_set(int node) const { return value(node) == kSet; }
 
   void set(int node) { store(node, kSet); }
@@ -26,9 +24,7 @@ class GhostFlags {
   static constexpr std::int16_t kSet = -1;
   static constexpr std::int16_t kClear = 0;
 
-  static bool has_flag(int node) {
-    return node >= kFirstNode && node <= kLastNode;
-  }
+  static bool has_flag(int node) { return node >= kFirstNode && node <= kLastNode; }
   void store(int node, std::int16_t flag) {
     if (has_flag(node)) {
       flags_[static_cast<unsigned>(node)] = flag;

@@ -56,7 +56,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   close();
   // Zeroed once, so that the marks of a block's last word read no byte that
   // was never written.
-  if (!buffer_) buffer_.reset(new char[kBufferSize]());
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
 
@@ -73,6 +73,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   struct stat info;
   int failure = 0;
   int flags = 0;
+  // NOLINTNEXTLINE(bugprone-branch-clone): a failed fstat and a failed fcntl both give errno
   if (sys::fstat(fd, &info) != 0) {
     failure = error_number_for(errno, FileOp::kOpen);
   } else if (!S_ISREG(info.st_mode)) {

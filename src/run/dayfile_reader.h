@@ -15,7 +15,7 @@ namespace tarnwick {
 
 class DayfileReader {
  public:
-  static constexpr std::size_t kBufferSize = 3072;   // bytes per read
+  static constexpr std::size_t kBufferSize = 3072;  // bytes per read
 
   DayfileReader();
   ~DayfileReader();
@@ -29,7 +29,7 @@ class DayfileReader {
   // at_end or read_line: a line that lies whole in the buffer is handed on
   // as a view of it, any other is gathered into a buffer of its own.
   std::string_view read_line();
-  void close();                  // does nothing when not open
+  void close();  // does nothing when not open
   bool is_open() const;
 
   const std::string& full_path() const;  // the DOS full path it was opened by
@@ -37,9 +37,9 @@ class DayfileReader {
   ino_t inode() const;
 
  private:
-  bool refill();  // false at the end of the file, which sets the end flag
+  bool refill();                     // false at the end of the file, which sets the end flag
   void check_not_shortened() const;  // 57 when the file was cut while read
-  bool next_block();  // refill, then index_block; every refill goes through it
+  bool next_block();                 // refill, then index_block; every refill goes through it
   void index_block();
   std::size_t next_special(std::size_t from) const;
   std::string_view gather_line();
@@ -59,7 +59,7 @@ class DayfileReader {
   static constexpr std::size_t kMaskWords = kBufferSize / 64;
   static_assert(kBufferSize % 64 == 0);
   std::uint64_t low_bytes_[kMaskWords] = {};
-  std::unique_ptr<char[]> line_;    // kMaxEventLine bytes
+  std::unique_ptr<char[]> line_;  // kMaxEventLine bytes
   std::size_t line_length_ = 0;
 };
 

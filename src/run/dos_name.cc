@@ -38,9 +38,7 @@ bool is_bad_char(char c) {
 }
 
 // Where the name proper starts: after "X:" when it names a drive.
-bool names_drive(std::string_view name) {
-  return name.size() >= 2 && name[1] == ':';
-}
+bool names_drive(std::string_view name) { return name.size() >= 2 && name[1] == ':'; }
 
 // Appends one component of a name (not "." or "..", not empty) to full,
 // after a backslash, by the 8.3 rules.
@@ -96,8 +94,7 @@ void append_current_dir(std::string_view current_dir, std::string& full) {
 // An 8.3 name or pattern as 8 + 3 blank-padded characters.
 using Fields = std::array<char, kNameChars + kExtensionChars>;
 
-void fill_field(std::string_view part, std::size_t offset, std::size_t width,
-                Fields& fields) {
+void fill_field(std::string_view part, std::size_t offset, std::size_t width, Fields& fields) {
   for (std::size_t i = 0; i < width && i < part.size(); ++i) {
     if (part[i] == '*') {
       for (std::size_t j = i; j < width; ++j) fields[offset + j] = '?';
@@ -196,8 +193,7 @@ std::string dos_directory_of(std::string_view host_directory) {
 }
 
 std::optional<std::string> as_83_name(std::string_view host_name) {
-  if (host_name.empty() ||
-      host_name.size() > kNameChars + 1 + kExtensionChars) {
+  if (host_name.empty() || host_name.size() > kNameChars + 1 + kExtensionChars) {
     return std::nullopt;
   }
   if (host_name.front() == '.') return std::nullopt;  // hidden

@@ -74,8 +74,7 @@ bool same_ignoring_case(const char* entry, std::string_view component) {
 // Looks the component up in the host directory; on a match, found is the
 // entry's own spelling. False when nothing matches or the directory cannot
 // be read.
-bool find_entry(const std::string& directory, const std::string& component,
-                std::string& found) {
+bool find_entry(const std::string& directory, const std::string& component, std::string& found) {
   const int fd = open_folder(directory);
   if (fd < 0) return false;
   struct stat info {};
@@ -113,8 +112,7 @@ bool is_regular_file(const std::string& host) {
 
 // Whether the host directory holds a regular file whose 8.3 name matches the
 // pattern. Hidden entries and names that are not 8.3 names never match.
-bool directory_has_match(const std::string& directory,
-                         std::string_view pattern) {
+bool directory_has_match(const std::string& directory, std::string_view pattern) {
   const int fd = open_folder(directory);
   if (fd < 0) return false;
   DIR* entries = list_folder(fd);
@@ -215,10 +213,8 @@ bool file_exists(std::string_view name) {
     return is_regular_file(host_path_of(full, resolution.host_cwd));
   }
   const std::size_t cut = full.rfind('\\') + 1;
-  const std::string_view pattern =
-      names_directory ? std::string_view("*.*") : full.substr(cut);
-  return directory_has_match(
-      host_path_of(full.substr(0, cut), resolution.host_cwd), pattern);
+  const std::string_view pattern = names_directory ? std::string_view("*.*") : full.substr(cut);
+  return directory_has_match(host_path_of(full.substr(0, cut), resolution.host_cwd), pattern);
 }
 
 }  // namespace tarnwick

@@ -77,7 +77,8 @@ TEST(ControlBytes, CursorMovesAndTheirLimits) {
     without.clear_screen();
     without.print_text(text_at(without, c.from_row, c.from_column, ""));
     for (unsigned r = 1; r <= 25; ++r) {
-      EXPECT_EQ(console.screen().row_text(r), without.screen().row_text(r)) << c.name << " row " << r;
+      EXPECT_EQ(console.screen().row_text(r), without.screen().row_text(r))
+          << c.name << " row " << r;
     }
   }
 }
@@ -114,16 +115,11 @@ TEST(ControlBytes, TabPlacesBlanksToTheNextStop) {
     unsigned column;
   };
   const TabCase cases[] = {
-      {80, 1, 5, 9},    // at least one blank, even from a stop
-      {80, 2, 5, 9},
-      {80, 8, 5, 9},
-      {80, 9, 5, 17},
-      {80, 72, 5, 73},
-      {80, 73, 5, 81},  // the last stop is W + 1
-      {80, 80, 5, 81},
-      {80, 81, 6, 9},   // past the row: wraps first, then to column 9
-      {40, 34, 5, 41},
-      {44, 41, 5, 45},  // W + 1 is a stop on a width that is no multiple of 8
+      {80, 1, 5, 9},  // at least one blank, even from a stop
+      {80, 2, 5, 9},   {80, 8, 5, 9},   {80, 9, 5, 17},
+      {80, 72, 5, 73}, {80, 73, 5, 81},  // the last stop is W + 1
+      {80, 80, 5, 81}, {80, 81, 6, 9},   // past the row: wraps first, then to column 9
+      {40, 34, 5, 41}, {44, 41, 5, 45},  // W + 1 is a stop on a width that is no multiple of 8
   };
   for (const TabCase& c : cases) {
     Console console(c.width, 25, false);
@@ -145,7 +141,8 @@ TEST(ControlBytes, TabPlacesBlanksToTheNextStop) {
     EXPECT_EQ(cursor_of(console), (Cursor{c.row, c.column})) << c.width << "/" << c.from_column;
     // Blanks replace the cells from the start to the new cursor.
     if (c.row == start_row) {
-      EXPECT_EQ(cells_of(console, 5, start_column, c.column - 1), std::string(c.column - start_column, ' '));
+      EXPECT_EQ(cells_of(console, 5, start_column, c.column - 1),
+                std::string(c.column - start_column, ' '));
       if (start_column > 1) {
         EXPECT_EQ(cells_of(console, 5, 1, start_column - 1), std::string(start_column - 1, 'x'));
       }
@@ -159,7 +156,9 @@ TEST(ControlBytes, TabPlacesBlanksToTheNextStop) {
 TEST(ControlBytes, BellPlacesNothing) {
   Console console(80, 25, false);
   console.clear_screen();
-  console.print_text("a\x07" "b");
+  console.print_text(
+      "a\x07"
+      "b");
   EXPECT_EQ(cells_of(console, 1, 1, 3), "ab ");
   EXPECT_EQ(console.cursor_column(), 3u);
   EXPECT_TRUE(console.bell_pending());
@@ -171,7 +170,9 @@ TEST(ControlBytes, FormFeedClearsTheWholeScreen) {
   console.locate(25, 1);
   console.print_text("bottom");
   console.locate(10, 10);
-  console.print_text("before\x0c" "after");
+  console.print_text(
+      "before\x0c"
+      "after");
   for (unsigned r = 2; r <= 25; ++r) {
     EXPECT_EQ(row_of(console, r), std::string(80, ' ')) << r;
   }

@@ -103,11 +103,11 @@ TEST_F(ScreenLayout, EightyCharacterLineStartsOnRowFive) {
     c.print_line(line);
     EXPECT_EQ(row_of(c, 4), std::string(80, ' '));
     std::string shown;
-    const unsigned rows = static_cast<unsigned>((length + 79) / 80);
+    const auto rows = static_cast<unsigned>((length + 79) / 80);
     for (unsigned r = 5; r < 5 + rows; ++r) {
       shown += row_of(c, r);
     }
-    EXPECT_EQ(shown, line + std::string(rows * 80 - length, ' '));
+    EXPECT_EQ(shown, line + std::string(std::size_t{rows} * 80 - length, ' '));
     EXPECT_EQ(cursor_of(c), (Cursor{5 + rows, 1}));
   }
 }
@@ -121,7 +121,7 @@ TEST_F(ScreenLayout, LongLineFillingTheScrollingAreaScrollsOnce) {
   console.print_line(line);
   EXPECT_EQ(cells_of(console, 2, 1, 68), title);
   for (unsigned r = 4; r <= 23; ++r) {
-    EXPECT_EQ(row_of(console, r), line.substr((r - 4) * 80, 80)) << "row " << r;
+    EXPECT_EQ(row_of(console, r), line.substr(std::size_t{r - 4} * 80, 80)) << "row " << r;
   }
   EXPECT_EQ(row_of(console, 24), std::string(80, ' '));
   EXPECT_EQ(cells_of(console, 25, 1, 10), "bottom row");
@@ -236,7 +236,8 @@ TEST(ConsoleLocate, OutsideTheScreenIsErrorFiveAndLeavesTheCursor) {
     int row;
     int column;
   };
-  const Position bad[] = {{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, 1}, {1, -1}, {-32768, 1}, {32767, 80}};
+  const Position bad[] = {{0, 1},  {26, 1}, {1, 0},      {1, 81},
+                          {-1, 1}, {1, -1}, {-32768, 1}, {32767, 80}};
   for (bool stream : {false, true}) {
     Console console(80, 25, stream);
     console.locate(9, 9);
@@ -284,9 +285,10 @@ TEST(ConsoleSizes, TallScreensScrollAboveTheirBottomRow) {
     Console console(80, height, false);
     console.clear_screen();
     console.print_line("first");
-    console.locate(height, 1);
+    const int bottom = static_cast<int>(height);
+    console.locate(bottom, 1);
     console.print_text("bottom");
-    console.locate(height - 1, 1);
+    console.locate(bottom - 1, 1);
     console.print_line("last of the area");
     EXPECT_EQ(row_of(console, 1), std::string(80, ' '));  // "first" scrolled away
     EXPECT_EQ(cells_of(console, height - 2, 1, 16), "last of the area");
@@ -308,8 +310,12 @@ TEST(ConsoleRaw, TextIsPlacedWithoutFitRuleOrControlBytes) {
   console.raw_line_end();
   EXPECT_EQ(cursor_of(console), (Cursor{6, 1}));
   console.locate(6, 75);
-  console.raw_text("ab\x07\x0d\x1b" "cdefgh");  // no line end first; wraps after column 80
-  EXPECT_EQ(cells_of(console, 6, 75, 80), "ab\x07\x0d\x1b" "c");
+  console.raw_text(
+      "ab\x07\x0d\x1b"
+      "cdefgh");  // no line end first; wraps after column 80
+  EXPECT_EQ(cells_of(console, 6, 75, 80),
+            "ab\x07\x0d\x1b"
+            "c");
   EXPECT_EQ(cells_of(console, 7, 1, 5), "defgh");
   EXPECT_FALSE(console.bell_pending());
   EXPECT_EQ(cursor_of(console), (Cursor{7, 6}));

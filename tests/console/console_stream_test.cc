@@ -29,7 +29,8 @@ TEST(StreamMode, EachEventLineAddsThreeLines) {
   console.print_line(std::string(73, ' '));
   console.locate(4, 2);
   console.print_line(line);
-  EXPECT_EQ(console.stream_bytes(), head + " 1 \r\n" + std::string(73, ' ') + "\r\n" + line + "\r\n");
+  EXPECT_EQ(console.stream_bytes(),
+            head + " 1 \r\n" + std::string(73, ' ') + "\r\n" + line + "\r\n");
   EXPECT_EQ(console.stream_column(), 1u);
 }
 

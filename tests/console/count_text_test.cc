@@ -46,8 +46,7 @@ TEST(CountTexts, EqualCountTextWhateverTheValuesDo) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   const std::pair<std::int64_t, std::int64_t> runs[] = {
-      {0, 120000},          {999999990, 1000000010}, {kMax - 5, kMax},
-      {-30, 30},            {99, 101},               {99999, 100001},
+      {0, 120000}, {999999990, 1000000010}, {kMax - 5, kMax}, {-30, 30}, {99, 101}, {99999, 100001},
   };
   CountTexts texts;
   std::mt19937 random(7);

@@ -56,9 +56,14 @@ TEST(FrameBuilder, ScrolledScreenRedrawsTheMovedRows) {
 
 TEST(FrameBuilder, GlyphsInUtf8AndWithoutIt) {
   Screen screen(4, 1);
-  screen.put(1, 1, "\x1b\x01\xdb" "a", 4);
+  screen.put(1, 1,
+             "\x1b\x01\xdb"
+             "a",
+             4);
   FrameBuilder utf8(4, 1, true);
-  EXPECT_EQ(utf8.frame(screen, false), kFirstFrameHead + "\x1b[1;1H\xe2\x86\x90\xe2\x98\xba\xe2\x96\x88" "a");
+  EXPECT_EQ(utf8.frame(screen, false), kFirstFrameHead +
+                                           "\x1b[1;1H\xe2\x86\x90\xe2\x98\xba\xe2\x96\x88"
+                                           "a");
   FrameBuilder ascii(4, 1, false);
   EXPECT_EQ(ascii.frame(screen, false), kFirstFrameHead + "\x1b[1;1H???a");
 }
@@ -104,8 +109,8 @@ TEST(FrameBuilder, CellsOutsideASmallerTerminalAreNotDrawn) {
   }
   EXPECT_EQ(first, expected);
 
-  screen.put_byte(3, 70, '7');   // right of the terminal
-  screen.put_byte(22, 5, '7');   // below it
+  screen.put_byte(3, 70, '7');  // right of the terminal
+  screen.put_byte(22, 5, '7');  // below it
   EXPECT_EQ(builder.frame(screen, false), "");
   screen.put_byte(20, 60, '7');  // its last cell
   EXPECT_EQ(builder.frame(screen, false), "\x1b[20;60H7");

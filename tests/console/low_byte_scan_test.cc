@@ -11,7 +11,9 @@ namespace {
 // A text of length bytes without a low byte, of bytes that sit at the edges
 // of the test (0x20, 0x7F, 0x80, 0xA0, 0xFF).
 std::string plain_text(std::size_t length) {
-  const std::string fill = "\x20\x7f\x80\xa0\xff\x21" "abc\xe0";
+  const std::string fill =
+      "\x20\x7f\x80\xa0\xff\x21"
+      "abc\xe0";
   std::string text;
   for (std::size_t i = 0; i < length; ++i) {
     text.push_back(fill[i % fill.size()]);
@@ -33,7 +35,8 @@ TEST(LowByteScan, FindsTheFirstLowByteAtEveryPosition) {
         if (at + 1 < length) {
           with[at + 1] = '\x01';  // a second one later does not hide the first
         }
-        EXPECT_EQ(find_low_byte(with.data(), with.data() + length) - with.data(), static_cast<long>(at))
+        EXPECT_EQ(find_low_byte(with.data(), with.data() + length) - with.data(),
+                  static_cast<long>(at))
             << "length " << length << " at " << at << " byte " << int(low);
       }
     }
@@ -52,7 +55,8 @@ TEST(LowByteScan, CopyPlainCopiesOnlyTextsWithoutLowBytes) {
       std::string with = text;
       with[at] = '\x0d';
       std::string refused(length + 8, '#');
-      EXPECT_FALSE(copy_plain(refused.data(), with.data(), length)) << "length " << length << " at " << at;
+      EXPECT_FALSE(copy_plain(refused.data(), with.data(), length))
+          << "length " << length << " at " << at;
       EXPECT_EQ(refused.substr(length), std::string(8, '#'));
     }
   }

@@ -73,7 +73,8 @@ TEST(StreamSink, HoldsBytesUntilFlushOrFull) {
 // moment the buffer is full, also when a text or a line end fills it
 // exactly or runs past it.
 TEST(StreamSink, SmallPiecesGoOutInFullBuffers) {
-  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}}) {
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}}) {
     TempFile file;
     StreamSink sink(file.fd(), false);
     const std::string text(piece, 't');
@@ -109,7 +110,8 @@ TEST(StreamSink, ARefusedWriteIsPassedOver) {
   Pipe pipe;
   ASSERT_TRUE(pipe.ok());
   pipe.close_read_end();
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
   {

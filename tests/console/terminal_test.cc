@@ -61,6 +61,8 @@ class Pty {
     return modes.c_lflag;
   }
 
+  // NOLINTBEGIN(readability-make-member-function-const): these resize, type
+  // into and read from the terminal this object owns.
   void set_size(unsigned short columns, unsigned short rows) {
     struct winsize size {};
     size.ws_col = columns;
@@ -68,10 +70,13 @@ class Pty {
     ::ioctl(slave_, TIOCSWINSZ, &size);
   }
 
-  void type(const std::string& keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   // What the program wrote, until nothing more comes for quiet_ms.
   std::string output(int quiet_ms = 200) { return read_all(master_, quiet_ms); }
+  // NOLINTEND(readability-make-member-function-const)
 
   static std::string read_all(int fd, int quiet_ms) {
     std::string bytes;
@@ -301,7 +306,8 @@ TEST(StartConsole, PipeGetsTheStreamUnchanged) {
   Pipe pipe;
   ASSERT_TRUE(pipe.ok());
   const int null_fd = ::open("/dev/null", O_RDONLY);
-  const std::string out = run_start_console(pipe.write_end(), null_fd, "xterm", pipe.read_end(), "a\x1b[31mb");
+  const std::string out =
+      run_start_console(pipe.write_end(), null_fd, "xterm", pipe.read_end(), "a\x1b[31mb");
   EXPECT_EQ(out, "a\x1b[31mb\r\n[stream]");
   ::close(null_fd);
 }
@@ -310,7 +316,8 @@ TEST(StartConsole, TerminalDrawsWhenTermAllowsIt) {
   Pty pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
   const tcflag_t before = pty.local_modes();
-  const std::string out = run_start_console(pty.slave(), pty.slave(), "xterm", pty.master(), "a\x1b[31mb");
+  const std::string out =
+      run_start_console(pty.slave(), pty.slave(), "xterm", pty.master(), "a\x1b[31mb");
   EXPECT_EQ(out.substr(0, 6), "\x1b[?25l");
   EXPECT_NE(out.find("\x1b[1;1Ha"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[31m"), std::string::npos);  // the text's ESC is drawn as a glyph
@@ -325,7 +332,8 @@ TEST(StartConsole, DumbOrMissingTermGetsASafeStream) {
   for (const char* term : {"dumb", static_cast<const char*>(nullptr), ""}) {
     Pty pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
-    const std::string out = run_start_console(pty.slave(), pty.slave(), term, pty.master(), "a\x1b[31mb\x07");
+    const std::string out =
+        run_start_console(pty.slave(), pty.slave(), term, pty.master(), "a\x1b[31mb\x07");
     EXPECT_EQ(out, "a?[31mb?\r\n[stream]") << (term ? term : "(unset)");
   }
 }

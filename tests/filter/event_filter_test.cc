@@ -90,8 +90,7 @@ TEST_F(EventFilterTest, GhostSessionDropsOnlyItsNodesKeywordLines) {
     const std::string other_line = "(02) " + keyword + " y";
     EXPECT_EQ(feed({ghost_line, other_line}), Lines{other_line}) << keyword;
   }
-  EXPECT_EQ(feed({"(02) Logged off at 02:08"}),
-            Lines{"(02) Logged off at 02:08"});
+  EXPECT_EQ(feed({"(02) Logged off at 02:08"}), Lines{"(02) Logged off at 02:08"});
   EXPECT_EQ(flagged_nodes(), Nodes{4});
 
   // Its own log-off is dropped too and ends the session.
@@ -103,35 +102,29 @@ TEST_F(EventFilterTest, GhostSessionDropsOnlyItsNodesKeywordLines) {
 }
 
 TEST_F(EventFilterTest, LineWithoutKeywordIsWrittenOnlyAheadOfBaudCall) {
-  EXPECT_EQ(feed({"(01) Ring", "(01) Ready to send", "(01) read mail"}),
-            Lines{});
-  EXPECT_EQ(feed({"(01) 2400 BAUD CALL"}),
-            (Lines{"(01) read mail", "(01) 2400 BAUD CALL"}));
+  EXPECT_EQ(feed({"(01) Ring", "(01) Ready to send", "(01) read mail"}), Lines{});
+  EXPECT_EQ(feed({"(01) 2400 BAUD CALL"}), (Lines{"(01) read mail", "(01) 2400 BAUD CALL"}));
 }
 
 TEST_F(EventFilterTest, HeldLineAlreadyWrittenIsWrittenAgain) {
   EXPECT_EQ(feed({"(02) Logged off at 03:08", "(02) 9600 BAUD CALL"}),
-            (Lines{"(02) Logged off at 03:08", "(02) Logged off at 03:08",
-                   "(02) 9600 BAUD CALL"}));
+            (Lines{"(02) Logged off at 03:08", "(02) Logged off at 03:08", "(02) 9600 BAUD CALL"}));
 }
 
 TEST_F(EventFilterTest, BaudCallClearsTheHeldLinesNodeAndWritesRegardless) {
   feed({"(04) Event due", "(04) Ghost Task", "(06) Ring", "(06) Ghost Task"});
   ASSERT_EQ(flagged_nodes(), (Nodes{4, 6}));
   // Node 4's call: the held line is of node 6, so node 6 is cleared.
-  EXPECT_EQ(feed({"(04) 2400 BAUD CALL"}),
-            (Lines{"(06) Ghost Task", "(04) 2400 BAUD CALL"}));
+  EXPECT_EQ(feed({"(04) 2400 BAUD CALL"}), (Lines{"(06) Ghost Task", "(04) 2400 BAUD CALL"}));
   EXPECT_EQ(flagged_nodes(), Nodes{4});
   // The held line is now node 4's: the next call clears node 4.
-  EXPECT_EQ(feed({"(09) 1200 BAUD CALL"}),
-            (Lines{"(04) 2400 BAUD CALL", "(09) 1200 BAUD CALL"}));
+  EXPECT_EQ(feed({"(09) 1200 BAUD CALL"}), (Lines{"(04) 2400 BAUD CALL", "(09) 1200 BAUD CALL"}));
   EXPECT_EQ(flagged_nodes(), Nodes{});
 }
 
 TEST_F(EventFilterTest, GhostTaskWithBaudCallIsABaudCall) {
   feed({"(03) Ring"});
-  EXPECT_EQ(feed({"(03) Ghost Task BAUD CALL"}),
-            (Lines{"(03) Ring", "(03) Ghost Task BAUD CALL"}));
+  EXPECT_EQ(feed({"(03) Ghost Task BAUD CALL"}), (Lines{"(03) Ring", "(03) Ghost Task BAUD CALL"}));
   EXPECT_EQ(flagged_nodes(), Nodes{});
 }
 
@@ -142,8 +135,7 @@ TEST_F(EventFilterTest, DownloadWithLoggedOffIsADownload) {
 }
 
 TEST_F(EventFilterTest, LoggedOffOfAClearNodeIsWrittenAndStaysClear) {
-  EXPECT_EQ(feed({"(07) Logged off at 04:12"}),
-            Lines{"(07) Logged off at 04:12"});
+  EXPECT_EQ(feed({"(07) Logged off at 04:12"}), Lines{"(07) Logged off at 04:12"});
   EXPECT_EQ(flagged_nodes(), Nodes{});
 }
 
@@ -161,9 +153,7 @@ TEST_F(EventFilterTest, NodesOutsideTheTableHaveNoFlag) {
     const std::string logged_off = std::string(node) + " Logged off at 1";
     EXPECT_EQ(feed({held, "(01) Ghost Task"}), Lines{}) << node;
     EXPECT_EQ(flagged_nodes(), Nodes{}) << node;
-    EXPECT_EQ(feed({keyword_line, logged_off}),
-              (Lines{keyword_line, logged_off}))
-        << node;
+    EXPECT_EQ(feed({keyword_line, logged_off}), (Lines{keyword_line, logged_off})) << node;
     EXPECT_EQ(filter_.ghost_flag(65), 0);
     EXPECT_EQ(filter_.ghost_flag(-1), 0);
   }
@@ -182,20 +172,18 @@ TEST_F(EventFilterTest, UnreadableNodeNumberEndsTheLineAfterItsProgress) {
   EXPECT_EQ(filter_.held_line(), "(03) Ring");
   EXPECT_EQ(filter_.line_count(), 4);
   EXPECT_EQ(flagged_nodes(), Nodes{5});
-  const std::string_view shown =
-      console_.stream_bytes().substr(shown_before);
+  const std::string_view shown = console_.stream_bytes().substr(shown_before);
   EXPECT_EQ(shown, " 4 \r\n" + std::string(73, ' ') + "\r\n(.%) BAUD CALL\r\n");
 }
 
 TEST_F(EventFilterTest, ProgressShowsCountBlanksAndLineForEveryLine) {
   feed({"(01) Ring"});
   const std::string blanks(73, ' ');
-  EXPECT_EQ(console_.stream_bytes(),
-            " 1 \r\n" + blanks + "\r\n(01) Ring\r\n");
+  EXPECT_EQ(console_.stream_bytes(), " 1 \r\n" + blanks + "\r\n(01) Ring\r\n");
   feed({"", "(01) Download x"});
   EXPECT_EQ(console_.stream_bytes(),
             " 1 \r\n" + blanks + "\r\n(01) Ring\r\n" +  //
-                " 2 \r\n" + blanks + "\r\n\r\n" +        //
+                " 2 \r\n" + blanks + "\r\n\r\n" +       //
                 " 3 \r\n" + blanks + "\r\n(01) Download x\r\n");
   EXPECT_EQ(filter_.line_count(), 3);
 }
@@ -209,8 +197,7 @@ TEST(EventFilterDisplay, CountOnRowThreeLineOnRowFour) {
   filter.process_line("(02) Ring", console, out);
   const Screen& screen = console.screen();
   EXPECT_EQ(screen.row_text(3).substr(69, 3), " 2 ");
-  EXPECT_EQ(screen.row_text(4),
-            " (02) Ring" + std::string(64, ' ') + std::string(6, 'x'));
+  EXPECT_EQ(screen.row_text(4), " (02) Ring" + std::string(64, ' ') + std::string(6, 'x'));
   EXPECT_EQ(console.cursor_row(), 5U);
   EXPECT_EQ(console.cursor_column(), 1U);
 }

@@ -62,58 +62,51 @@ using K = EventKeyword;
 
 // Tables of lines, each with the first keyword it holds.
 
-INSTANTIATE_TEST_SUITE_P(
-    EachKeyword, FirstKeywordOf,
-    ::testing::Values(
-        KeywordCase{"(1) 2400 BAUD CALL", K::kBaudCall},
-        KeywordCase{"(1) Ghost Task started", K::kGhostTask},
-        KeywordCase{"(1) Download PKZ204G.EXE", K::kDownload},
-        KeywordCase{"(1) Upload FOO.ZIP", K::kUpload},
-        KeywordCase{"(1) Loaded DOOR.EXE", K::kLoaded},
-        KeywordCase{"(1) Chat Request", K::kChatRequest},
-        KeywordCase{"(1) Deleted msg 5", K::kDeleted},
-        KeywordCase{"(1) Entered msg 5", K::kEntered},
-        KeywordCase{"(1) Read msg 5", K::kRead},
-        KeywordCase{"System Startup", K::kSystemStartup},
-        KeywordCase{"System Shutdown", K::kSystemShutdown},
-        KeywordCase{"(1) External Event 3", K::kExternalEvent},
-        KeywordCase{"(1) No Input", K::kNoInput},
-        KeywordCase{"(1) Call Time Limit", K::kCallTimeLimit},
-        KeywordCase{"(1) Invalid Logon", K::kInvalidLogon},
-        KeywordCase{"(1) Loss of Carrier", K::kLossOfCarrier},
-        KeywordCase{"(1) Logged off at 14:00", K::kLoggedOffAt}),
-    line_name);
+INSTANTIATE_TEST_SUITE_P(EachKeyword, FirstKeywordOf,
+                         ::testing::Values(KeywordCase{"(1) 2400 BAUD CALL", K::kBaudCall},
+                                           KeywordCase{"(1) Ghost Task started", K::kGhostTask},
+                                           KeywordCase{"(1) Download PKZ204G.EXE", K::kDownload},
+                                           KeywordCase{"(1) Upload FOO.ZIP", K::kUpload},
+                                           KeywordCase{"(1) Loaded DOOR.EXE", K::kLoaded},
+                                           KeywordCase{"(1) Chat Request", K::kChatRequest},
+                                           KeywordCase{"(1) Deleted msg 5", K::kDeleted},
+                                           KeywordCase{"(1) Entered msg 5", K::kEntered},
+                                           KeywordCase{"(1) Read msg 5", K::kRead},
+                                           KeywordCase{"System Startup", K::kSystemStartup},
+                                           KeywordCase{"System Shutdown", K::kSystemShutdown},
+                                           KeywordCase{"(1) External Event 3", K::kExternalEvent},
+                                           KeywordCase{"(1) No Input", K::kNoInput},
+                                           KeywordCase{"(1) Call Time Limit", K::kCallTimeLimit},
+                                           KeywordCase{"(1) Invalid Logon", K::kInvalidLogon},
+                                           KeywordCase{"(1) Loss of Carrier", K::kLossOfCarrier},
+                                           KeywordCase{"(1) Logged off at 14:00", K::kLoggedOffAt}),
+                         line_name);
 
 INSTANTIATE_TEST_SUITE_P(
     TableOrderDecides, FirstKeywordOf,
-    ::testing::Values(
-        KeywordCase{"Ghost Task then BAUD CALL", K::kBaudCall},
-        KeywordCase{"Logged off at 9 after Download", K::kDownload},
-        KeywordCase{"Loss of Carrier, Logged off at 9", K::kLossOfCarrier},
-        KeywordCase{"System Shutdown after System Startup",
-                    K::kSystemStartup},
-        KeywordCase{"Read Entered Deleted", K::kDeleted},
-        KeywordCase{"Call Time Limit, Chat Request", K::kChatRequest},
-        KeywordCase{"Upload and Download", K::kDownload}),
+    ::testing::Values(KeywordCase{"Ghost Task then BAUD CALL", K::kBaudCall},
+                      KeywordCase{"Logged off at 9 after Download", K::kDownload},
+                      KeywordCase{"Loss of Carrier, Logged off at 9", K::kLossOfCarrier},
+                      KeywordCase{"System Shutdown after System Startup", K::kSystemStartup},
+                      KeywordCase{"Read Entered Deleted", K::kDeleted},
+                      KeywordCase{"Call Time Limit, Chat Request", K::kChatRequest},
+                      KeywordCase{"Upload and Download", K::kDownload}),
     line_name);
 
 INSTANTIATE_TEST_SUITE_P(
     ExactBytesOnly, FirstKeywordOf,
     ::testing::Values(
         KeywordCase{"", K::kNone}, KeywordCase{"(3) 14:22:07", K::kNone},
-        KeywordCase{"Ready for transfer", K::kNone},
-        KeywordCase{"Message Read", K::kNone},
+        KeywordCase{"Ready for transfer", K::kNone}, KeywordCase{"Message Read", K::kNone},
         KeywordCase{"read mail, download, baud call", K::kNone},
         KeywordCase{"BAUD  CALL", K::kNone}, KeywordCase{"BAUD CAL", K::kNone},
         KeywordCase{"Logged off", K::kNone}, KeywordCase{"Ghost", K::kNone},
         KeywordCase{"Read\tme", K::kNone},
         // keywords need no word boundary and may end the line
-        KeywordCase{"xxDownloaded", K::kDownload},
-        KeywordCase{"ends with Read ", K::kRead},
+        KeywordCase{"xxDownloaded", K::kDownload}, KeywordCase{"ends with Read ", K::kRead},
         KeywordCase{"BAUD CALL", K::kBaudCall},
         // a start that fails must not hide a keyword starting inside it
-        KeywordCase{"LLLoaded", K::kLoaded},
-        KeywordCase{"BAUD BAUD CALL", K::kBaudCall},
+        KeywordCase{"LLLoaded", K::kLoaded}, KeywordCase{"BAUD BAUD CALL", K::kBaudCall},
         KeywordCase{"System System Shutdown", K::kSystemShutdown},
         KeywordCase{"\xC4\xC4 Upload \xFF", K::kUpload}),
     line_name);
@@ -131,8 +124,7 @@ EventKeyword first_by_plain_search(std::string_view line) {
 
 TEST(FindEventKeyword, AgreesWithPlainSearchOnPiecedLines) {
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<std::size_t> pick_keyword(
-      0, kEventKeywordTexts.size() - 1);
+  std::uniform_int_distribution<std::size_t> pick_keyword(0, kEventKeywordTexts.size() - 1);
   std::uniform_int_distribution<int> pick_count(0, 6);
   std::uniform_int_distribution<int> pick_kind(0, 3);
   int with_keyword = 0;
@@ -174,8 +166,7 @@ TEST(FindEventKeyword, AgreesWithPlainSearchOnPiecedLines) {
 // where the line ends, so a read beyond it would be caught by a sanitizer.
 TEST(FindEventKeyword, KeywordsAtEveryPlaceOfEveryLength) {
   for (const char filler : {'x', 'B', 'L', 'A', 'o'}) {
-    for (std::size_t k = 0; k < kEventKeywordTexts.size(); ++k) {
-      const std::string_view keyword = kEventKeywordTexts[k];
+    for (const std::string_view keyword : kEventKeywordTexts) {
       for (std::size_t size = 0; size <= 100; ++size) {
         for (std::size_t at = 0; at <= size; ++at) {
           std::string line(size, filler);

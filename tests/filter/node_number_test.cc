@@ -36,24 +36,20 @@ TEST_P(NodeNumberOf, Line) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, NodeNumberOf,
-    ::testing::Values(
-        NodeCase{"(7) 14:22:07 Download", 7}, NodeCase{"(12) x", 12},
-        NodeCase{"(123) x", 12}, NodeCase{"( 5) x", 5},
-        NodeCase{"(5 ) x", 5}, NodeCase{"(-1) x", -1},
-        NodeCase{"(+3) x", 3}, NodeCase{"(A) x", 0},
-        NodeCase{"() 5", 0}, NodeCase{")(5)", 0}, NodeCase{"(", 0},
-        NodeCase{"(5", 5}, NodeCase{" (5)", 0}, NodeCase{"", 0},
-        NodeCase{"System Startup", 0}, NodeCase{"(03) 14:22:07", 3},
-        NodeCase{"(-9) x", -9}, NodeCase{"(99) x", 99},
-        NodeCase{"(64) x", 64}, NodeCase{"(65) x", 65},
-        // half to even: .5 goes to 0, above it to 1
-        NodeCase{"(.5) x", 0}, NodeCase{"(.4) x", 0}, NodeCase{"(.6) x", 1},
-        NodeCase{"(.9) x", 1}, NodeCase{"(.5", 0}, NodeCase{"(-.", 0},
-        NodeCase{"(&7) x", 7}, NodeCase{"(&H) x", 0},
-        NodeCase{"(5E) x", 5}, NodeCase{"(E5) x", 0},
-        NodeCase{"(5%) x", 5}, NodeCase{"(1.) x", 1},
-        // only the two characters after "(" count
-        NodeCase{"(1.5%)", 1}, NodeCase{"(5)%", 5}, NodeCase{"(.))", 0}),
+    ::testing::Values(NodeCase{"(7) 14:22:07 Download", 7}, NodeCase{"(12) x", 12},
+                      NodeCase{"(123) x", 12}, NodeCase{"( 5) x", 5}, NodeCase{"(5 ) x", 5},
+                      NodeCase{"(-1) x", -1}, NodeCase{"(+3) x", 3}, NodeCase{"(A) x", 0},
+                      NodeCase{"() 5", 0}, NodeCase{")(5)", 0}, NodeCase{"(", 0}, NodeCase{"(5", 5},
+                      NodeCase{" (5)", 0}, NodeCase{"", 0}, NodeCase{"System Startup", 0},
+                      NodeCase{"(03) 14:22:07", 3}, NodeCase{"(-9) x", -9}, NodeCase{"(99) x", 99},
+                      NodeCase{"(64) x", 64}, NodeCase{"(65) x", 65},
+                      // half to even: .5 goes to 0, above it to 1
+                      NodeCase{"(.5) x", 0}, NodeCase{"(.4) x", 0}, NodeCase{"(.6) x", 1},
+                      NodeCase{"(.9) x", 1}, NodeCase{"(.5", 0}, NodeCase{"(-.", 0},
+                      NodeCase{"(&7) x", 7}, NodeCase{"(&H) x", 0}, NodeCase{"(5E) x", 5},
+                      NodeCase{"(E5) x", 0}, NodeCase{"(5%) x", 5}, NodeCase{"(1.) x", 1},
+                      // only the two characters after "(" count
+                      NodeCase{"(1.5%)", 1}, NodeCase{"(5)%", 5}, NodeCase{"(.))", 0}),
     line_name);
 
 class NodeNumberFails : public ::testing::TestWithParam<std::string_view> {};
@@ -65,8 +61,7 @@ TEST_P(NodeNumberFails, WithTypeMismatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, NodeNumberFails,
-                         ::testing::Values("(.%) x", "(.&", "(E%)", "(e&)",
-                                           "(D%) Download", "(d&"),
+                         ::testing::Values("(.%) x", "(.&", "(E%)", "(e&)", "(D%) Download", "(d&"),
                          test::text_case_name);
 
 }  // namespace

@@ -30,8 +30,7 @@ class JoinedLines final : public LineOutput {
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   EXPECT_TRUE(file.good()) << "cannot open " << path;
-  return std::string(std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>());
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // From the environment; without it, the examples folder of the source tree
@@ -41,9 +40,7 @@ std::string examples_dir() {
   if (dir != nullptr && *dir != '\0') {
     return dir;
   }
-  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." /
-          "examples")
-      .string();
+  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples").string();
 }
 
 // The sample's lines: split at CR LF, up to the 0x1A that ends the file.
@@ -67,8 +64,7 @@ std::vector<std::string> sample_lines(std::string_view text) {
 
 TEST(Sample, FilteredDayfileMatchesTheExpectedOutput) {
   const std::string dir = examples_dir();
-  const std::vector<std::string> lines =
-      sample_lines(read_file(dir + "/DAYFILE.LST"));
+  const std::vector<std::string> lines = sample_lines(read_file(dir + "/DAYFILE.LST"));
   const std::string expected = read_file(dir + "/DAYFILE.OUT");
   ASSERT_GE(lines.size(), 100U);
 

@@ -29,8 +29,7 @@ TEST_P(CommandLineTest, UsageOrNames) {
   const Case& c = GetParam();
   std::vector<const char*> argv = {"tarnwick"};
   for (const std::string& a : c.args) argv.push_back(a.c_str());
-  const std::string text =
-      command_line(static_cast<int>(argv.size()), argv.data());
+  const std::string text = command_line(static_cast<int>(argv.size()), argv.data());
 
   ASSERT_EQ(check_arguments(text), c.runs) << "text [" << text << "]";
   if (!c.runs) return;
@@ -68,8 +67,9 @@ const Case kCases[] = {
     {"drive and path kept", {"c:\\bbs\\day.lst", "/tmp/x"}, true, "C:\\BBS\\DAY.LST", "/TMP/X"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return test::name_of_description(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, ::testing::ValuesIn(kCases), [](const auto& info) {
+  return test::name_of_description(info.param.what);
+});
 
 TEST(CommandTail, KeepsTrailingBlanksAndCutsAtNul) {
   EXPECT_EQ(command_tail("  ab  "), "AB  ");
@@ -83,7 +83,8 @@ TEST(CommandLine, VeryLongLineIsHandledWhole) {
   const char* argv[] = {"tarnwick", first.c_str(), second.c_str()};
   std::string text = command_line(3, argv);
   ASSERT_TRUE(check_arguments(text));
-  std::string input, output;
+  std::string input;
+  std::string output;
   split_arguments(text, input, output);
   EXPECT_EQ(input, std::string(5000, 'A'));
   EXPECT_EQ(output, std::string(3000, 'B'));

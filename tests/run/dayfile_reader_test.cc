@@ -56,10 +56,19 @@ const std::vector<LineCase>& line_cases() {
       {"CR alone ends a line", "AB\rCD\r", {"AB", "CD"}},
       {"byte after CR is put back", "AB\rX\r\n", {"AB", "X"}},
       {"CR LF CR: the consumed LF is no text", "AB\r\n\rCD", {"AB", "", "CD"}},
-      {"Ctrl-Z in the middle ends everything", "AB\x1A" "CD\r\nEF\r\n", {"AB"}},
+      {"Ctrl-Z in the middle ends everything",
+       "AB\x1A"
+       "CD\r\nEF\r\n",
+       {"AB"}},
       {"Ctrl-Z after the last CR LF", "AB\r\n\x1A", {"AB"}},
-      {"Ctrl-Z right after CR", "AB\r\x1A" "CD", {"AB"}},
-      {"Ctrl-Z first", "\x1A" "AB\r\n", {}},
+      {"Ctrl-Z right after CR",
+       "AB\r\x1A"
+       "CD",
+       {"AB"}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "AB\r\n",
+       {}},
       {"LF alone is text", "AB\nCD\nEF\n", {"AB\nCD\nEF\n"}},
       {"LF CR is text", "AB\n\rCD\r\n", {"AB\n\rCD"}},
       {"LF LF CR is text", "AB\n\n\rCD\r", {"AB\n\n\rCD"}},
@@ -108,18 +117,12 @@ Lines reference_lines(const std::string& bytes) {
       const char c = bytes[i++];
       if (c == '\0') {
         after_lf = false;
-      } else if (c == '\n') {
-        line += c;
-        after_lf = true;
-      } else if (c == '\r' && after_lf) {
-        line += c;
-        after_lf = false;
-      } else if (c == '\r') {
+      } else if (c == '\r' && !after_lf) {
         if (i < n && bytes[i] == '\n') ++i;
         break;
       } else {
-        line += c;
-        after_lf = false;
+        line += c;  // a CR right after an LF is kept as any other byte
+        after_lf = c == '\n';
       }
     }
     lines.push_back(line);
@@ -154,8 +157,7 @@ TEST_F(ReaderTest, LongestLine) {
 
 TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
   const std::vector<std::string> kTooLong = {
-      std::string(kMaxEventLine + 1, 'L') + "\r\n",
-      std::string(kMaxEventLine + 1, 'L'),
+      std::string(kMaxEventLine + 1, 'L') + "\r\n", std::string(kMaxEventLine + 1, 'L'),
       std::string(kMaxEventLine - 1, 'L') + "\n\r",  // LF CR is text
   };
   for (const std::string& bytes : kTooLong) {
@@ -176,7 +178,9 @@ TEST_F(ReaderTest, LineFeedOnlyFileOverTheLimit) {
 }
 
 TEST_F(ReaderTest, ReadPastTheEndIsError62) {
-  for (const std::string& bytes : {""s, "AB\r\n"s, "AB\x1A" "CD"s}) {
+  for (const std::string& bytes : {""s, "AB\r\n"s,
+                                   "AB\x1A"
+                                   "CD"s}) {
     DayfileReader reader;
     reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
     while (!reader.at_end()) reader.read_line();

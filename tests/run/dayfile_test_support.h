@@ -19,7 +19,7 @@ class DayfileFolderTest : public ::testing::Test {
 
   // A file of these bytes in the folder; its host path.
   std::string write_file(const std::string& name, const std::string& bytes) {
-    const std::string host = path(name);
+    std::string host = path(name);
     const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

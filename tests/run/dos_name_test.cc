@@ -40,8 +40,8 @@ struct NameCase {
   int error;
 };
 
-NameCase ok(const char* what, std::string name, std::string dir,
-            std::string full, bool pattern = false) {
+NameCase ok(const char* what, std::string name, std::string dir, std::string full,
+            bool pattern = false) {
   return {what, std::move(name), std::move(dir), std::move(full), pattern, 0};
 }
 
@@ -159,12 +159,13 @@ const NameCase kNameCases[] = {
     ok("wildcard directory", "*\\", kRoot, "C:\\*\\"),
     ok("wildcard then up", "*\\..", kHome, "C:\\HOME\\SYSOP"),
     ok("star in the ninth place", "ABCDEFGH*", kRoot, "C:\\ABCDEFGH.*", true),
-    ok("wildcard dropped with the extension", "FILE.TXT*", kRoot,
-       "C:\\FILE.TXT"),
+    ok("wildcard dropped with the extension", "FILE.TXT*", kRoot, "C:\\FILE.TXT"),
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ResolveNameTest, ::testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return test::name_of_description(info.param.what); });
+                         [](const auto& info) {
+                           return test::name_of_description(info.param.what);
+                         });
 
 // An absolute name, not of a directory, whose full path is exactly length
 // characters (length 4 or more).
@@ -223,12 +224,10 @@ TEST(NeedsCurrentDirectory, OnlyNamesNotFromTheRoot) {
 TEST(DosDirectoryOf, UpperCasesAToZOnly) {
   EXPECT_EQ(dos_directory_of("/"), "C:\\");
   EXPECT_EQ(dos_directory_of("/home/sysop"), "C:\\HOME\\SYSOP");
-  EXPECT_EQ(dos_directory_of("/tmp/My Dir.d/x;y+z"),
-            "C:\\TMP\\MY DIR.D\\X;Y+Z");
+  EXPECT_EQ(dos_directory_of("/tmp/My Dir.d/x;y+z"), "C:\\TMP\\MY DIR.D\\X;Y+Z");
   EXPECT_EQ(dos_directory_of("/tmp/\xe9t\xe9"), "C:\\TMP\\\xe9T\xe9");
   EXPECT_EQ(dos_directory_of("/a//b/"), "C:\\A\\B");
-  EXPECT_EQ(dos_directory_of("/very-long-directory-name"),
-            "C:\\VERY-LONG-DIRECTORY-NAME");
+  EXPECT_EQ(dos_directory_of("/very-long-directory-name"), "C:\\VERY-LONG-DIRECTORY-NAME");
 }
 
 struct Name83Case {
@@ -312,8 +311,7 @@ TEST(DosPatternMatches, EightPlusThreeFields) {
       {"FILE.TXT", "FILE", false},
   };
   for (const PatternCase& c : cases) {
-    EXPECT_EQ(dos_pattern_matches(c.pattern, c.name), c.matches)
-        << c.pattern << " / " << c.name;
+    EXPECT_EQ(dos_pattern_matches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
   }
 }
 

@@ -36,21 +36,16 @@ class HostPathTest : public ::testing::Test {
 
   void TearDown() override { ASSERT_EQ(::chdir(saved_cwd_.c_str()), 0); }
 
-  std::string path(const std::string& relative) const {
-    return dir_ + "/" + relative;
-  }
+  std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
 
-  void touch(const std::string& relative) const {
-    std::ofstream(path(relative)) << "x";
-  }
+  void touch(const std::string& relative) const { std::ofstream(path(relative)) << "x"; }
 
   void make_dir(const std::string& relative) const {
     ASSERT_TRUE(fs::create_directories(path(relative)));
   }
 
   void enter(const std::string& relative = "") const {
-    ASSERT_EQ(::chdir(relative.empty() ? dir_.c_str() : path(relative).c_str()),
-              0);
+    ASSERT_EQ(::chdir(relative.empty() ? dir_.c_str() : path(relative).c_str()), 0);
   }
 
   // Whether file_exists finds each name, a table of names and answers.
@@ -83,10 +78,8 @@ TEST_F(HostPathTest, ExactSpellingWinsElseSmallestInByteOrder) {
 
 TEST_F(HostPathTest, OnlyAToZCompareWithoutCase) {
   touch("\xe9t\xe9.txt");
-  EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TXT", dir_),
-            path("\xe9t\xe9.txt"));
-  EXPECT_EQ(host_path_of(dos_ + "\\\xc9T\xc9.TXT", dir_),
-            path("\xc9T\xc9.TXT"));
+  EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TXT", dir_), path("\xe9t\xe9.txt"));
+  EXPECT_EQ(host_path_of(dos_ + "\\\xc9T\xc9.TXT", dir_), path("\xc9T\xc9.TXT"));
   EXPECT_EQ(host_path_of(dos_ + "\\\xe9T\xe9.TX", dir_), path("\xe9T\xe9.TX"));
 }
 
@@ -95,8 +88,7 @@ TEST_F(HostPathTest, MissingComponentKeepsItsDosSpelling) {
   make_dir("data/new/sub");
   EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW.LST", dir_), path("data/NEW.LST"));
   EXPECT_EQ(host_path_of(dos_ + "\\NONE\\DATA\\X", dir_), path("NONE/DATA/X"));
-  EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW\\SUB\\", dir_),
-            path("data/new/sub/"));
+  EXPECT_EQ(host_path_of(dos_ + "\\DATA\\NEW\\SUB\\", dir_), path("data/new/sub/"));
 }
 
 TEST_F(HostPathTest, DirectoryNamesEndInSlash) {

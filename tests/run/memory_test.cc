@@ -70,7 +70,7 @@ TEST_F(MemoryTest, EveryAllocationOfARunMayFail) {
   const long allocations = std::stol(read_file(dir / ".count"));
   ASSERT_GT(allocations, 0);
   for (long n = 1; n <= allocations + 1; ++n) {
-    expect_sound_end(std::to_string(n), complete);   // this one alone fails
+    expect_sound_end(std::to_string(n), complete);        // this one alone fails
     expect_sound_end(std::to_string(n) + "-", complete);  // this and all after
   }
 }

@@ -112,8 +112,7 @@ TEST_F(ProgramTest, StreamShowsEveryLineAndWritesTheKeptOnes) {
                        progress(2, "(2) 10:00 2400 BAUD CALL") +
                        progress(3, "(2) 10:01 Ghost Task") +
                        progress(4, "(2) 10:02 Download X.ZIP") +
-                       progress(5, "(1) 10:03 Download Y.ZIP") + closing_stream() +
-                       done_stream());
+                       progress(5, "(1) 10:03 Download Y.ZIP") + closing_stream() + done_stream());
   EXPECT_EQ(get("CLEAN.LST"),
             "(2) 10:00 Ring\r\n(2) 10:00 2400 BAUD CALL\r\n(1) 10:03 Download Y.ZIP\r\n");
 }
@@ -138,7 +137,8 @@ TEST_F(ProgramTest, HostNamesMatchWithoutRegardToCaseAndNewFilesAreUpperCase) {
 }
 
 TEST_F(ProgramTest, MissingInput) {
-  const std::string rest = "No dayfile processed." + kCrLf + "Exiting with errorlevel code 2" + kCrLf;
+  const std::string rest =
+      "No dayfile processed." + kCrLf + "Exiting with errorlevel code 2" + kCrLf;
   const std::string error = "ERROR! : Could not find TBBS dayfile specified as :";
   struct {
     std::string name;
@@ -147,16 +147,17 @@ TEST_F(ProgramTest, MissingInput) {
       {"NOSUCH.LST", ""},
       {"ABCDEFG\\ABCDEFGH\\ABCDEFGH.LST", ""},      // 29 characters: still fits
       {"ABCDEFGH\\ABCDEFGH\\ABCDEFGH.LST", kCrLf},  // 30: starts the next row
-      {"SUBDIR", ""},    // a directory is no dayfile
-      {"SUBDIR\\", ""},  // a directory without any file in it
-      {"NO*.LST", ""},   // a pattern that matches nothing
-      {"SUB*", ""},      // a pattern finds files only
+      {"SUBDIR", ""},                               // a directory is no dayfile
+      {"SUBDIR\\", ""},                             // a directory without any file in it
+      {"NO*.LST", ""},                              // a pattern that matches nothing
+      {"SUB*", ""},                                 // a pattern finds files only
   };
   fs::create_directory(dir / "SUBDIR");
   fs::create_directory(dir / "SUBDIR" / "INNER");
   for (const auto& c : cases) {
     Outcome r = run({c.name});
     EXPECT_EQ(r.exit_code, 2) << c.name;
+    // NOLINTNEXTLINE(performance-inefficient-string-concatenation): one expected text a case
     EXPECT_EQ(r.out, title_stream() + kCrLf + error + c.between + c.name + kCrLf + rest) << c.name;
     EXPECT_FALSE(has("DAYFILE.OUT"));
   }
@@ -373,8 +374,8 @@ TEST_F(ProgramTest, UnreadableNodeNumberEndsTheRunAfterItsProgress) {
   put("DAY.LST", "(1) Download A\r\n(.%) Download B\r\n(1) Download C\r\n");
   Outcome r = run({"DAY.LST", "OUT.LST"});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.out, title_stream() + progress(1, "(1) Download A") +
-                       progress(2, "(.%) Download B") + report("Type mismatch", "0090"));
+  EXPECT_EQ(r.out, title_stream() + progress(1, "(1) Download A") + progress(2, "(.%) Download B") +
+                       report("Type mismatch", "0090"));
   EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
 }
 
@@ -435,9 +436,8 @@ TEST_F(ProgramTest, FileSizeLimitIsDiskFull) {
   r = run({"DAY.LST", "OUT.LST"}, options);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.out, title_stream() + progress(1, "(1) Download A") +
-                       progress(2, "(1) Download B") + closing_stream() +
-                       report("Disk full", "00B0"));
+  EXPECT_EQ(r.out, title_stream() + progress(1, "(1) Download A") + progress(2, "(1) Download B") +
+                       closing_stream() + report("Disk full", "00B0"));
   EXPECT_EQ(get("OUT.LST"), std::string("(1) Download A\r\n(1) Download B\r\n").substr(0, 20));
 }
 

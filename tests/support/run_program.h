@@ -40,15 +40,15 @@ struct Outcome {
 };
 
 struct RunOptions {
-  std::string program;                   // default: the built tarnwick
-  std::vector<std::string> environment;  // NAME=value, added to the test's
-  std::string stdout_path;               // default: a file in the folder
-  bool stdout_pipe = false;              // standard output a pipe the test reads
-  bool stdout_append = false;            // stdout_path opened to append, not cut
-  bool stderr_pipe = false;              // standard error a pipe the test reads
-  rlim_t open_files = 0;                 // 0: unchanged
-  rlim_t file_size = 0;                  // largest file it may write; 0: unchanged
-  unsigned closed = 0;                   // bit n set: started with descriptor n closed
+  std::string program;                       // default: the built tarnwick
+  std::vector<std::string> environment;      // NAME=value, added to the test's
+  std::string stdout_path;                   // default: a file in the folder
+  bool stdout_pipe = false;                  // standard output a pipe the test reads
+  bool stdout_append = false;                // stdout_path opened to append, not cut
+  bool stderr_pipe = false;                  // standard error a pipe the test reads
+  rlim_t open_files = 0;                     // 0: unchanged
+  rlim_t file_size = 0;                      // largest file it may write; 0: unchanged
+  unsigned closed = 0;                       // bit n set: started with descriptor n closed
   std::function<void(pid_t)> while_running;  // called in the parent after start
 };
 
@@ -67,14 +67,14 @@ inline std::string read_to_end(int fd) {
 }
 
 inline Outcome run_tarnwick(const std::filesystem::path& folder,
-                            const std::vector<std::string>& args,
-                            const RunOptions& options = {}) {
+                            const std::vector<std::string>& args, const RunOptions& options = {}) {
   const std::string out_path =
       options.stdout_path.empty() ? (folder / ".stdout").string() : options.stdout_path;
   std::vector<std::string> argv_strings = {options.program.empty() ? program_path()
-                                                                  : options.program};
+                                                                   : options.program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 

@@ -54,7 +54,7 @@ inline std::string find_tmux() {
   while (true) {
     const std::size_t colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
-    const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/tmux";
+    std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/tmux";
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
@@ -97,6 +97,7 @@ inline CommandResult run_command(const std::vector<std::string>& args) {
   }
   std::vector<std::string> strings = args;
   std::vector<char*> argv;
+  argv.reserve(strings.size() + 1);
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
@@ -162,7 +163,7 @@ inline bool poll_until(const std::function<bool()>& done,
 struct PaneOptions {
   unsigned width = 80;
   unsigned height = 25;
-  std::string locale = "C.UTF-8";  // LC_ALL of the program
+  std::string locale = "C.UTF-8";      // LC_ALL of the program
   std::string term = "tmux-256color";  // empty: TERM unset
   // Every byte that reaches the terminal is kept (tmux pipe-pane).
   bool keep_terminal_bytes = false;
@@ -217,12 +218,12 @@ class TmuxPane {
     write_file(control_ / "pane.sh", script(folder, args));
 
     std::vector<std::string> start = server_args_;
-    const std::vector<std::string> words = {
-        "-f", (control_ / "tmux.conf").string(),   "new-session",
-        "-d", "-s",                                 "t",
-        "-x", std::to_string(options_.width),       "-y",
-        std::to_string(options_.height),            "/bin/sh",
-        (control_ / "pane.sh").string()};
+    const std::vector<std::string> words = {"-f",          (control_ / "tmux.conf").string(),
+                                            "new-session", "-d",
+                                            "-s",          "t",
+                                            "-x",          std::to_string(options_.width),
+                                            "-y",          std::to_string(options_.height),
+                                            "/bin/sh",     (control_ / "pane.sh").string()};
     start.insert(start.end(), words.begin(), words.end());
     const CommandResult started = run_command(start);
     if (started.status != 0) {
@@ -248,8 +249,8 @@ class TmuxPane {
     // The server's end hangs up on the pane, which ends the program too; a
     // program that outlives that by far is stopped.
     if (program_pid_ > 0) {
-      const bool gone = poll_until([&] { return !process_alive(program_pid_); },
-                                   std::chrono::seconds(3));
+      const bool gone =
+          poll_until([&] { return !process_alive(program_pid_); }, std::chrono::seconds(3));
       if (!gone) kill(program_pid_, SIGKILL);
     }
   }
@@ -286,8 +287,9 @@ class TmuxPane {
     options_.width = width;
     options_.height = height;
     const std::string wanted = join({std::to_string(width), "x", std::to_string(height), "\n"});
-    return poll_until(
-        [&] { return tmux({"display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"}) == wanted; });
+    return poll_until([&] {
+      return tmux({"display", "-p", "-t", "t", "#{pane_width}x#{pane_height}"}) == wanted;
+    });
   }
 
   PaneScreen capture(bool with_attributes = false) {
@@ -297,12 +299,12 @@ class TmuxPane {
   }
 
   PaneState state() {
-    const std::string line = tmux(
-        {"display", "-p", "-t", "t",
-         "#{cursor_x}|#{cursor_y}|#{cursor_flag}|#{alternate_on}|"
-         "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} "
-         "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}|"
-         "#{history_size}|#{pane_title}"});
+    const char* const format =
+        "#{cursor_x}|#{cursor_y}|#{cursor_flag}|#{alternate_on}|"
+        "i#{insert_flag} c#{keypad_cursor_flag} k#{keypad_flag} "
+        "o#{origin_flag} w#{wrap_flag} r#{scroll_region_upper}-#{scroll_region_lower}|"
+        "#{history_size}|#{pane_title}";
+    const std::string line = tmux({"display", "-p", "-t", "t", format});
     PaneState state;
     std::vector<std::string> fields;
     std::size_t start = 0;
@@ -449,7 +451,8 @@ class TmuxPane {
   // Waits until the program is blocked reading the keyboard: in read() on
   // standard input, or in a poll or select. False on timeout or when the
   // system does not tell.
-  bool wait_until_reading_keyboard(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool wait_until_reading_keyboard(
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
     if (!syscalls_visible()) return false;
     return poll_until(
         [&] {
@@ -543,7 +546,9 @@ class TmuxPane {
     // crashed: a watcher hangs up on the pane's process group (the program
     // included), so the session closes and the private server with it.
     line({"T=", std::to_string(getpid())});
-    line({"(while kill -0 $T 2>/dev/null; do sleep 0.2; done; kill -HUP 0) </dev/null >/dev/null 2>&1 &"});
+    line(
+        {"(while kill -0 $T 2>/dev/null; do sleep 0.2; done; kill -HUP 0) </dev/null >/dev/null "
+         "2>&1 &"});
     line({"while [ ! -e \"$C/go\" ]; do sleep 0.01; done"});
     line({"stty -g > \"$C/modes-before\" 2>&1"});
     std::string command =

@@ -56,7 +56,7 @@ class PaneScreen {
     for (unsigned row = 1; row <= height && pos <= capture.size(); ++row) {
       unsigned column = 1;
       while (pos < capture.size() && capture[pos] != '\n') {
-        const unsigned char byte = static_cast<unsigned char>(capture[pos]);
+        const auto byte = static_cast<unsigned char>(capture[pos]);
         if (byte == 0x1B) {
           pos = skip_escape(capture, pos, pen);
           continue;
@@ -186,14 +186,14 @@ class PaneScreen {
       if (v == 0) {
         pen = Pen{};
       } else if (v >= 1 && v <= 9 && v != 6) {
-        static constexpr unsigned kBits[] = {0,       kBold,   kDim,    kItalic, kUnderline,
-                                             kBlink,  0,       kReverse, kHidden, kStrike};
+        static constexpr unsigned kBits[] = {0,      kBold, kDim,     kItalic, kUnderline,
+                                             kBlink, 0,     kReverse, kHidden, kStrike};
         pen.attributes |= kBits[v];
       } else if (v == 22) {
         pen.attributes &= ~(kBold | kDim);
       } else if (v >= 23 && v <= 29 && v != 26) {
-        static constexpr unsigned kBits[] = {kItalic, kUnderline, kBlink, 0,
-                                             kReverse, kHidden,   kStrike};
+        static constexpr unsigned kBits[] = {kItalic,  kUnderline, kBlink, 0,
+                                             kReverse, kHidden,    kStrike};
         pen.attributes &= ~kBits[v - 23];
       } else if (is_colour(v - 30)) {  // 30 to 37, 39, 90 to 97
         pen.foreground = colour_of(v - 30);
@@ -219,7 +219,8 @@ inline std::string screen_difference(const std::vector<std::string>& actual,
     const std::string a = r < actual.size() ? actual[r] : "(missing)";
     const std::string e = r < expected.size() ? expected[r] : "(missing)";
     if (a != e) {
-      out += join({"row ", std::to_string(r + 1), "\n  expected |", e, "|\n  shown    |", a, "|\n"});
+      out +=
+          join({"row ", std::to_string(r + 1), "\n  expected |", e, "|\n  shown    |", a, "|\n"});
     }
   }
   return out;

@@ -36,8 +36,18 @@ inline bool csi_allowed(std::string_view params, char final_byte) {
     if (!(ch >= '0' && ch <= '9') && ch != ';') return false;
   }
   switch (final_byte) {
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-    case 'H': case 'f': case 'd': case 'K': case 'X':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'G':
+    case 'H':
+    case 'f':
+    case 'd':
+    case 'K':
+    case 'X':
       return true;
     case 'J':  // 3 would wipe the terminal's scrollback
       return params.empty() || params == "0" || params == "1" || params == "2";
@@ -76,11 +86,9 @@ inline std::string unexpected_terminal_bytes(std::string_view bytes, bool utf8) 
     return out;
   };
   while (pos < bytes.size()) {
-    const unsigned char ch = static_cast<unsigned char>(bytes[pos]);
-    if (ch >= 0x20 && ch < 0x7F) {
-      ++pos;
-    } else if (ch == 0x07 || ch == 0x0A || ch == 0x0D || ch == 0x08) {
-      ++pos;
+    const auto ch = static_cast<unsigned char>(bytes[pos]);
+    if ((ch >= 0x20 && ch < 0x7F) || ch == 0x07 || ch == 0x0A || ch == 0x0D || ch == 0x08) {
+      ++pos;  // text, or the bell, LF, CR or backspace
     } else if (ch == 0x1B) {
       if (pos + 1 >= bytes.size() || bytes[pos + 1] != '[') return fault(2, "escape sequence");
       std::size_t end = pos + 2;
@@ -101,7 +109,7 @@ inline std::string unexpected_terminal_bytes(std::string_view bytes, bool utf8) 
       if (length == 0 || ch > 0xF4 || pos + length > bytes.size()) return fault(1, "bad UTF-8");
       unsigned code = ch & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
       for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(bytes[pos + i]);
+        const auto next = static_cast<unsigned char>(bytes[pos + i]);
         if ((next & 0xC0) != 0x80) return fault(i + 1, "bad UTF-8");
         code = (code << 6) | (next & 0x3F);
       }

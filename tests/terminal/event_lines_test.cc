@@ -26,8 +26,7 @@ class EventLineTest : public TerminalTest {
   }
 };
 
-class LeftoverColumnsTest : public EventLineTest,
-                            public ::testing::WithParamInterface<unsigned> {};
+class LeftoverColumnsTest : public EventLineTest, public ::testing::WithParamInterface<unsigned> {};
 
 // A line of 74 to 79 characters reaches past column 74; the 73 blanks before
 // the next line, and the closing texts, leave its end in columns 75 to 80.
@@ -70,8 +69,7 @@ TEST_F(EventLineTest, ShorterLineIsShownBesideTheLeftover) {
   EXPECT_EQ(pane.wait_for_exit(), 255);
 }
 
-class WideLineTest : public EventLineTest,
-                     public ::testing::WithParamInterface<unsigned> {};
+class WideLineTest : public EventLineTest, public ::testing::WithParamInterface<unsigned> {};
 
 // A line of 80 characters or more does not fit after column 1: it starts on
 // row 5, 80 characters a row; row 4 keeps the blanks written before it. 1,520
@@ -104,7 +102,7 @@ TEST_F(EventLineTest, LineOf1600CharactersScrollsOnce) {
   ExpectedScreen expected;
   expect_title(shown, expected, 2);
   expected.put(2, 70, " 1 ");
-  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(i * 80, 80));
+  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(std::size_t{i} * 80, 80));
   expected.put(4, 2, join({"Done...", std::string(66, ' ')}));  // columns 2 to 74
   EXPECT_SCREEN(shown, expected.rows());
 }
@@ -113,15 +111,14 @@ struct ControlCase {
   const char* name;
   std::string line;
   std::vector<std::pair<unsigned, std::string>> rows;  // (row, text from column 1)
-  bool titled;  // title and count still on row 3
+  bool titled;                                         // title and count still on row 3
 };
 
 void PrintTo(const ControlCase& c, std::ostream* os) {
   *os << c.name << ": " << ::testing::PrintToString(c.line);
 }
 
-class ControlByteTest : public EventLineTest,
-                        public ::testing::WithParamInterface<ControlCase> {};
+class ControlByteTest : public EventLineTest, public ::testing::WithParamInterface<ControlCase> {};
 
 // Bytes that move the cursor or clear the screen act on the program's own
 // screen, and the terminal shows that screen.
@@ -144,11 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, ControlByteTest,
     ::testing::Values(
         // A form feed clears the whole screen, title and count included.
-        ControlCase{"FormFeed", "AB\x0c" "CD", {{1, "CD"}}, false},
+        ControlCase{"FormFeed",
+                    "AB\x0c"
+                    "CD",
+                    {{1, "CD"}},
+                    false},
         // A vertical tab sends the cursor home.
         ControlCase{"VerticalTab", "\x0bXY", {{1, "XY"}}, true},
         // A tab after a full row wraps, then blanks up to column 9.
-        ControlCase{"TabAfterFullRow", ruler(80) + "\tT", {{5, ruler(80)}, {6, "        T"}}, true}),
+        ControlCase{
+            "TabAfterFullRow", ruler(80) + "\tT", {{5, ruler(80)}, {6, "        T"}}, true}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

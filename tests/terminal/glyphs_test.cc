@@ -23,8 +23,8 @@ namespace {
 std::string placed_bytes() {
   std::string out = "\x01\xB0\xDB\x1B\x7F";
   for (unsigned b = 1; b < 256; ++b) {
-    const bool control = b == 0x07 || (b >= 0x09 && b <= 0x0D) || b == 0x1A ||
-                         (b >= 0x1C && b <= 0x1F);
+    const bool control =
+        b == 0x07 || (b >= 0x09 && b <= 0x0D) || b == 0x1A || (b >= 0x1C && b <= 0x1F);
     const bool named = b == 0x01 || b == 0xB0 || b == 0xDB || b == 0x1B || b == 0x7F;
     if (!control && !named) out += static_cast<char>(b);
   }
@@ -81,21 +81,25 @@ class HostileLineTest : public TerminalTest {};
 // nothing but the screen's own drawing and the bell reaches the terminal.
 TEST_F(HostileLineTest, DoesNotActOnTheTerminal) {
   const std::vector<std::string> sequences = {
-      "\x1b]2;PWNED\x07",      // window title, ended by BEL
-      "\x1b]0;PWNED\x1b\\",    // icon and title, ended by ST
-      "\x1b[2J\x1b[3J\x1b[H",  // erase the screen and the scrollback, home
-      "\x1b[?1049h",           // alternate screen
-      "\x1b[?25h",             // cursor shown
-      "\x1b[4h",               // insert mode
-      "\x1b[?1h\x1b=",         // cursor keys and keypad in application mode
-      "\x1b[?6h\x1b[?7l",      // origin mode, no autowrap
-      "\x1b[5;10r",            // scroll region
-      "\x1b(0\x0e",            // line-drawing set, shift out
-      "\x1b[31;1;7m",          // red, bold, reverse
-      "\x1b[6n\x1b[c",         // the terminal asked to reply
+      "\x1b]2;PWNED\x07",        // window title, ended by BEL
+      "\x1b]0;PWNED\x1b\\",      // icon and title, ended by ST
+      "\x1b[2J\x1b[3J\x1b[H",    // erase the screen and the scrollback, home
+      "\x1b[?1049h",             // alternate screen
+      "\x1b[?25h",               // cursor shown
+      "\x1b[4h",                 // insert mode
+      "\x1b[?1h\x1b=",           // cursor keys and keypad in application mode
+      "\x1b[?6h\x1b[?7l",        // origin mode, no autowrap
+      "\x1b[5;10r",              // scroll region
+      "\x1b(0\x0e",              // line-drawing set, shift out
+      "\x1b[31;1;7m",            // red, bold, reverse
+      "\x1b[6n\x1b[c",           // the terminal asked to reply
       "\x1bPq#0;2;0;0;0\x1b\\",  // a device control string
-      "\x1b" "c",              // full reset
-      "\x9b" "2J\x9d" "2;PWNED\x07",  // the same in 8-bit controls
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one literal, split where \x1b ends
+      "\x1b"
+      "c",  // full reset
+      "\x9b"
+      "2J\x9d"
+      "2;PWNED\x07",  // the same in 8-bit controls
   };
   std::vector<std::string> lines;
   std::string last;
@@ -121,8 +125,8 @@ TEST_F(HostileLineTest, DoesNotActOnTheTerminal) {
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
 
   const PaneScreen shown = pane.capture(true);
-  const ExpectedScreen expected = final_screen_with(
-      shown, last, cp437_glyph, static_cast<unsigned>(lines.size()));
+  const ExpectedScreen expected =
+      final_screen_with(shown, last, cp437_glyph, static_cast<unsigned>(lines.size()));
   EXPECT_SCREEN(shown, expected.rows(132, 43));
   for (unsigned r = 1; r <= 25; ++r) {
     for (unsigned c = 1; c <= 80; ++c) {

@@ -63,8 +63,8 @@ TEST_F(KeyPromptTest, WaitsForAKeyPressedAfterThePause) {
   if (pane.syscalls_visible() && pane.program_sleeping()) {
     const int before = pane.waiting_input();
     pane.send_keys({"q", "Enter"});
-    const bool arrived = poll_until([&] { return pane.waiting_input() > before; },
-                                    std::chrono::milliseconds(400));
+    const bool arrived =
+        poll_until([&] { return pane.waiting_input() > before; }, std::chrono::milliseconds(400));
     if (!arrived || !pane.program_sleeping()) {
       GTEST_SKIP() << "the key sent during the pause arrived after it (a slow machine)";
     }
@@ -129,8 +129,8 @@ TEST_F(KeyPromptTest, NoPromptWhenOutputIsNotTheDisplay) {
   const std::string report = read_file(folder_ / "report.txt");
   const std::size_t start = report.find("File already open");
   ASSERT_NE(start, std::string::npos) << report;
-  EXPECT_TRUE(is_report(report.substr(start, report.find('\r', start) - start),
-                        "File already open"))
+  EXPECT_TRUE(
+      is_report(report.substr(start, report.find('\r', start) - start), "File already open"))
       << report;
   EXPECT_TRUE(report.ends_with("\r\n")) << report;
   EXPECT_EQ(report.find("Hit any key"), std::string::npos) << report;
@@ -179,20 +179,17 @@ TEST_P(AnswerKeyTest, EndsTheRunAndLeavesNothingBehind) {
   EXPECT_EQ(pane.typed_after_exit(), "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AnswerKeyTest,
-                         ::testing::Values(std::vector<std::string>{"x"},
-                                           std::vector<std::string>{"C-c"},
-                                           std::vector<std::string>{"C-\\"},
-                                           std::vector<std::string>{"Escape"},
-                                           std::vector<std::string>{"F5"},
-                                           std::vector<std::string>{"F12"},
-                                           std::vector<std::string>{"Up"},
-                                           std::vector<std::string>{"Enter"}),
-                         [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
-                           std::string keys;
-                           for (const std::string& key : info.param) keys += key;
-                           return name_of_text(keys);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AnswerKeyTest,
+    ::testing::Values(std::vector<std::string>{"x"}, std::vector<std::string>{"C-c"},
+                      std::vector<std::string>{"C-\\"}, std::vector<std::string>{"Escape"},
+                      std::vector<std::string>{"F5"}, std::vector<std::string>{"F12"},
+                      std::vector<std::string>{"Up"}, std::vector<std::string>{"Enter"}),
+    [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+      std::string keys;
+      for (const std::string& key : info.param) keys += key;
+      return name_of_text(keys);
+    });
 
 }  // namespace
 }  // namespace tarnwick::test

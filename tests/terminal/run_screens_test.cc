@@ -67,8 +67,7 @@ void PrintTo(const MissingCase& c, std::ostream* os) {
   *os << ::testing::PrintToString(c.argument) << ", shown as " << ::testing::PrintToString(c.shown);
 }
 
-class MissingInputTest : public TerminalTest,
-                         public ::testing::WithParamInterface<MissingCase> {};
+class MissingInputTest : public TerminalTest, public ::testing::WithParamInterface<MissingCase> {};
 
 // Up to 29 characters the name follows the 51-character message on row 2; a
 // longer one starts on row 3 and moves the two texts after it down.

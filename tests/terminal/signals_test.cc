@@ -35,7 +35,7 @@ class SignalTest : public TerminalTest {
   }
 
   // The output of the same run with standard output not a terminal.
-  std::string reference_output() {
+  static std::string reference_output() {
     TempFolder reference;
     write_file(reference / "DAYFILE.LST", large_dayfile());
     EXPECT_EQ(run_tarnwick(reference.path(), {"DAYFILE.LST", "DAYFILE.OUT"}).exit_code, 0);
@@ -63,10 +63,10 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
 
   const std::string output = fifo.read_all();
   ASSERT_EQ(pane.wait_for_exit(), 0);
-  EXPECT_TRUE(output == reference_output()) << "the output dayfile is not complete: "
-                                            << output.size() << " bytes";
+  EXPECT_TRUE(output == reference_output())
+      << "the output dayfile is not complete: " << output.size() << " bytes";
   const PaneScreen shown = pane.capture();
-  ExpectedScreen expected = finished_run_screen(shown, 147 * kCopies);
+  ExpectedScreen expected = finished_run_screen(shown, 147ul * kCopies);
   expected.put(4, 75, "rds");
   EXPECT_SCREEN(shown, expected.rows());
   expect_cursor_below_closing(pane.state());

@@ -19,7 +19,8 @@ class StreamModeTest : public TerminalTest, public ::testing::WithParamInterface
 TEST_P(StreamModeTest, PlainLinesAndNoControlBytes) {
   const TerminalKind& c = GetParam();
   const std::string line =
-      "(1) Download \x1b]2;PWNED\x07 \x1b[?1049h\x1b[2J\x1b[31m \x9b" "2J \x01\xB0\xDB\x7F end";
+      "(1) Download \x1b]2;PWNED\x07 \x1b[?1049h\x1b[2J\x1b[31m \x9b"
+      "2J \x01\xB0\xDB\x7F end";
   write_dayfile({line});
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, keeping_bytes(c));
   PaneState before;

@@ -108,7 +108,7 @@ class ExpectedScreen {
   ExpectedScreen& put(unsigned row, unsigned column, std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-      const unsigned char lead = static_cast<unsigned char>(text[pos]);
+      const auto lead = static_cast<unsigned char>(text[pos]);
       const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
       if (row >= 1 && row <= cells_.size() && column >= 1 && column <= width_) {
         cells_[row - 1][column - 1] = std::string(text.substr(pos, length));
@@ -261,7 +261,7 @@ inline void expect_terminal_kept(const PaneState& before, const PaneState& after
   EXPECT_TRUE(after.cursor_visible);
 }
 
-#define EXPECT_SCREEN(shown, expected_rows)                                        \
+#define EXPECT_SCREEN(shown, expected_rows)                                           \
   EXPECT_EQ(::tarnwick::test::screen_difference((shown).rows(), (expected_rows)), "") \
       << (shown).dump()
 

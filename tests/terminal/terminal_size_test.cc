@@ -21,7 +21,7 @@ void PrintTo(const Size& size, std::ostream* os) { *os << size.width << "x" << s
 
 class TerminalSizeTest : public TerminalTest, public ::testing::WithParamInterface<Size> {
  protected:
-  PaneOptions sized() const {
+  static PaneOptions sized() {
     PaneOptions options;
     options.width = GetParam().width;
     options.height = GetParam().height;
@@ -69,15 +69,14 @@ TEST_P(TerminalSizeTest, FullScreenLineIsClipped) {
   ExpectedScreen expected;
   expect_title(shown, expected, 2);
   expected.put(2, 70, " 1 ");
-  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(i * 80, 80));
+  for (unsigned i = 0; i < 20; ++i) expected.put(4 + i, 1, line.substr(std::size_t{i} * 80, 80));
   expected.put(4, 2, join({"Done...", std::string(66, ' ')}));
   EXPECT_SCREEN(shown, expected.rows(size.width, size.height));
   EXPECT_EQ(pane.state().scrolled_off, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizeTest,
-                         ::testing::Values(Size{60, 20}, Size{132, 43}, Size{80, 24},
-                                           Size{81, 26}),
+                         ::testing::Values(Size{60, 20}, Size{132, 43}, Size{80, 24}, Size{81, 26}),
                          [](const ::testing::TestParamInfo<Size>& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);

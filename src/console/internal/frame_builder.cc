@@ -24,7 +24,7 @@ FrameBuilder::FrameBuilder(unsigned width, unsigned height, bool utf8)
       visible_rows_(std::min(height, layout::kRows)),
       shown_(static_cast<std::size_t>(width) * height, Screen::kBlank) {
   // A full frame of 3-byte glyphs and a placement per row fits without growing.
-  out_.reserve(static_cast<std::size_t>(width) * height * 3 + height * 16 + 64);
+  out_.reserve(static_cast<std::size_t>(width) * height * 3 + std::size_t{height} * 16 + 64);
 }
 
 void FrameBuilder::set_terminal_size(unsigned columns, unsigned rows) {

@@ -56,7 +56,7 @@ void StreamSink::append_safe(const char* bytes, std::size_t count) {
   while (count > 0) {
     const std::size_t n = count < sizeof chunk ? count : sizeof chunk;
     for (std::size_t i = 0; i < n; ++i) {
-      const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+      const auto byte = static_cast<unsigned char>(bytes[i]);
       chunk[i] = (byte >= 0x20 && byte <= 0x7E) ? static_cast<char>(byte) : '?';
     }
     append(chunk, n);

@@ -23,7 +23,7 @@ namespace tarnwick {
 
 class StreamSink {
  public:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   // Collects into memory; read with collected().
   StreamSink();

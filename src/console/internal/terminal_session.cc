@@ -141,6 +141,8 @@ HoldTerminationSignals::HoldTerminationSignals() {
   ::sigprocmask(SIG_BLOCK, &held, &old_mask_);
 }
 
-HoldTerminationSignals::~HoldTerminationSignals() { ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr); }
+HoldTerminationSignals::~HoldTerminationSignals() {
+  ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+}
 
 }  // namespace tarnwick

@@ -22,16 +22,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
-bool is_exponent_letter(char c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd';
-}
+bool is_exponent_letter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 // Walks over a text, passing over the bytes that the decimal form ignores.
 class Cursor {
  public:
-  Cursor(std::string_view text, std::size_t start) : text_(text), pos_(start) {
-    skip_ignored();
-  }
+  Cursor(std::string_view text, std::size_t start) : text_(text), pos_(start) { skip_ignored(); }
 
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return text_[pos_]; }
@@ -63,8 +59,7 @@ double power_of_ten(int n) {
 
 // "&" and one octal digit; anything else after the "&" is 0.
 double octal_value(std::string_view text, std::size_t digit_pos) {
-  if (digit_pos < text.size() && text[digit_pos] >= '0' &&
-      text[digit_pos] <= '7') {
+  if (digit_pos < text.size() && text[digit_pos] >= '0' && text[digit_pos] <= '7') {
     return static_cast<double>(text[digit_pos] - '0');
   }
   return 0.0;

@@ -29,8 +29,7 @@ bool check_arguments(std::string_view text) {
   return !text.empty() && text.find('?') == std::string_view::npos;
 }
 
-void split_arguments(std::string_view text, std::string& input_name,
-                     std::string& output_name) {
+void split_arguments(std::string_view text, std::string& input_name, std::string& output_name) {
   std::size_t blank = text.find(' ');
   input_name = std::string(text.substr(0, blank));
   if (blank == std::string_view::npos || blank + 1 >= text.size()) return;
@@ -38,9 +37,8 @@ void split_arguments(std::string_view text, std::string& input_name,
   std::size_t second = text.find_first_not_of(' ', blank);
   if (second == std::string_view::npos) return;  // only blanks follow
   std::size_t end = text.find(' ', second);
-  output_name = std::string(text.substr(second, end == std::string_view::npos
-                                                    ? std::string_view::npos
-                                                    : end - second));
+  output_name = std::string(
+      text.substr(second, end == std::string_view::npos ? std::string_view::npos : end - second));
 }
 
 }  // namespace tarnwick

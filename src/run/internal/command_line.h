@@ -22,7 +22,6 @@ bool check_arguments(std::string_view text);
 // split_arguments: the first name always replaces input_name; a second name,
 // when there is one, replaces output_name. Blanks alone after the first name
 // leave output_name as it is.
-void split_arguments(std::string_view text, std::string& input_name,
-                     std::string& output_name);
+void split_arguments(std::string_view text, std::string& input_name, std::string& output_name);
 
 }  // namespace tarnwick

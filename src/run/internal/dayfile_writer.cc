@@ -154,6 +154,8 @@ int DayfileWriter::cut_if_pending() {
   return 0;
 }
 
+// NOLINTBEGIN(readability-make-member-function-const): these write and sync
+// the output file, which this object stands for.
 int DayfileWriter::write_out(const char* bytes, std::size_t count) {
   const int failure = sys::write_all(fd_, bytes, count);
   return failure != 0 ? error_number_for(failure, FileOp::kWrite) : 0;
@@ -176,6 +178,7 @@ int DayfileWriter::sync_new_entry() {
   }
   return 0;
 }
+// NOLINTEND(readability-make-member-function-const)
 
 int DayfileWriter::release() {
   const int result = sys::close(fd_);

@@ -40,17 +40,17 @@ class DayfileWriter final : public LineOutput {
   void append(const char* bytes, std::size_t count);
   void write_out_full_buffer();
   void start_write_back(std::size_t written);
-  int cut_if_pending();                                  // 0 or an error number
-  int write_out(const char* bytes, std::size_t count);   // 0 or an error number
-  int sync_if_regular();                                 // 0 or an error number
-  int sync_new_entry();                                  // 0 or an error number
+  int cut_if_pending();                                 // 0 or an error number
+  int write_out(const char* bytes, std::size_t count);  // 0 or an error number
+  int sync_if_regular();                                // 0 or an error number
+  int sync_new_entry();                                 // 0 or an error number
   int release();  // close(2), marked closed whatever it gives; 0 or a number
   int finish();   // the whole of close(), the first failure's number or 0
 
   int fd_ = -1;
-  bool regular_ = false;      // cut and sync apply to regular files only
-  bool cut_pending_ = false;  // the old content is still there
-  int folder_fd_ = -1;        // a new file's folder, synced at close
+  bool regular_ = false;            // cut and sync apply to regular files only
+  bool cut_pending_ = false;        // the old content is still there
+  int folder_fd_ = -1;              // a new file's folder, synced at close
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;
   off_t written_ = 0;          // bytes written since the cut

@@ -3,6 +3,7 @@
 namespace tarnwick {
 
 std::string_view error_text(int number) {
+  // clang-format off
   switch (number) {
     case 5: return "Illegal function call";
     case 7: return "Out of memory";
@@ -25,6 +26,7 @@ std::string_view error_text(int number) {
     case 76: return "Path not found";
     default: return "Unprintable error";
   }
+  // clang-format on
 }
 
 namespace {

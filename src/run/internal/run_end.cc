@@ -11,8 +11,7 @@ void close_all(DayfileReader& reader, DayfileWriter& writer) {
   reader.close();
 }
 
-int end_program(int code, Console& console, DayfileReader& reader,
-                DayfileWriter& writer) {
+int end_program(int code, Console& console, DayfileReader& reader, DayfileWriter& writer) {
   close_all(reader, writer);
   console.finish_console();
   return code & 0xFF;

@@ -14,8 +14,7 @@ namespace tarnwick {
 void close_all(DayfileReader& reader, DayfileWriter& writer);
 
 // Closes what is still open, shows the cursor again; gives the exit code.
-int end_program(int code, Console& console, DayfileReader& reader,
-                DayfileWriter& writer);
+int end_program(int code, Console& console, DayfileReader& reader, DayfileWriter& writer);
 
 // The end through fatal error `number`, raised in `step`: the report line,
 // the dayfiles closed (a failure there reported the same way), the key prompt
