@@ -35,7 +35,9 @@ if [ ${#unformatted[@]} -gt 0 ]; then
 fi
 
 log="$build/clang-tidy.log"
-run-clang-tidy -p "$build" -quiet -j "$jobs" "$root/(src|tests|fuzz|bench)/" >"$log" 2>&1
+# A Release build compiled by GCC carries its link-time optimisation flags
+# (-fno-fat-lto-objects), which clang does not know: they are not findings.
+run-clang-tidy -p "$build" -quiet -j "$jobs" -extra-arg=-Wno-ignored-optimization-argument "$root/(src|tests|fuzz|bench)/" >"$log" 2>&1
 # Findings in a header come once from every file that includes it.
 findings=$(sed 's/\x1b\[[0-9;]*m//g' "$log" |
            grep -E '^/.*: (warning|error): .*\[[A-Za-z0-9.,-]+\]$' | sort -u)
