@@ -73,4 +73,4 @@ bench:
 	bash bench/run_bench.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-bench

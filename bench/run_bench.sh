@@ -16,9 +16,9 @@
 # and a peer by turns; the first round is a warm-up that also compares the
 # outputs; the medians come from the rounds after it.
 #
-# Environment: BENCH_BUILD (build folder), BENCH_DATA (folder for the
-# dayfiles), BENCH_SIZES (sizes for gen_dayfile --bytes, "100M 1G"),
-# BENCH_RUNS (timed rounds after the warm-up, 5), BENCH_MICRO=0 to skip the
+# Environment: BENCH_BUILD (build folder, build-bench/ of this checkout),
+# BENCH_DATA (folder for the dayfiles), BENCH_SIZES (sizes for gen_dayfile
+# --bytes, "100M 1G"), BENCH_RUNS (timed rounds after the warm-up, 5), BENCH_MICRO=0 to skip the
 # micro benchmarks, BENCH_STRACE=0 to skip the system-call counts,
 # BENCH_AWK=0 to skip the awk peer (it is by far the slowest), BENCH_SYNC=0
 # to skip the sync(1) before each timed run. BENCH_PROGRAM, BENCH_GEN and
@@ -27,7 +27,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BENCH_BUILD:-/tmp/tarnwick-bench-build}
+build=${BENCH_BUILD:-$root/build-bench}
 data=${BENCH_DATA:-/tmp/tarnwick-bench}
 sizes=${BENCH_SIZES:-"100M 1G"}
 runs=${BENCH_RUNS:-5}
