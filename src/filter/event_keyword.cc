@@ -345,10 +345,6 @@ __attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p, cons
   return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::size_t kTeddyStep = 32;
 constexpr std::size_t kTeddyReach = kTeddyStep + 1;  // bytes one step reads
 

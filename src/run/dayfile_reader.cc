@@ -22,14 +22,10 @@ constexpr char kLineFeed = 0x0A;
 constexpr char kCarriageReturn = 0x0D;
 constexpr char kCtrlZ = 0x1A;
 
+// The bytes that end or break a line; all four are low bytes (below 0x20),
+// which the block's marks find.
 bool is_special(char c) {
   return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ;
-}
-
-// The first NUL, LF, CR or Ctrl-Z in [from, to), or to. All four are low
-// bytes (below 0x20), which text has few of.
-const char* find_special(const char* from, const char* to) {
-  return find_low_byte_if(from, to, is_special);
 }
 
 // After an ENOENT: whether the directory that should hold the file is absent.
@@ -209,7 +205,7 @@ std::string_view DayfileReader::gather_line() {
     if (position_ == fill_ && !next_block()) break;
     const char* block = buffer_.get();
     const char* run = block + position_;
-    const char* special = find_special(run, block + fill_);
+    const char* special = block + next_special(position_);
     if (special != run) {
       append(run, static_cast<std::size_t>(special - run));
       after_line_feed = false;
