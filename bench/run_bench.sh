@@ -239,16 +239,19 @@ for size in $sizes; do
       "$(awk -v b="$bytes" -v w="$wall" 'BEGIN { print (w > 0) ? b / 1e6 / w : 0 }')"
   done
 
-  # Peak RSS on a 1 KB dayfile, in each mode.
+  # Peak RSS on a 1 KB dayfile, in each mode: the median of five runs, as
+  # one run's figure varies by a hundred kB or so.
   input="DAY1K.LST"
   for cmd in tarnwick_null tarnwick_file tarnwick_display; do
     case " $commands " in *" $cmd "*) ;; *) continue ;; esac
     out=$(output_of small)
     stream="$data/small.stream"
-    rm -f "$data/$out" "$stream"
-    (cd "$data" && "cmd_$cmd")
-    read -r _ _ rss <"$timing"
-    echo "$rss" >"$results/$cmd.small_rss"
+    for _ in 1 2 3 4 5; do
+      rm -f "$data/$out" "$stream"
+      (cd "$data" && "cmd_$cmd")
+      read -r _ _ rss <"$timing"
+      echo "$rss"
+    done | sort -n | sed -n 3p >"$results/$cmd.small_rss"
     rm -f "$data/$out" "$stream"
   done
   input="$name.LST"
