@@ -18,6 +18,7 @@ ssize_t SystemCalls::write(int fd, const void* bytes, std::size_t count) {
 }
 int SystemCalls::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 int SystemCalls::fsync(int fd) { return ::fsync(fd); }
+int SystemCalls::syncfs(int fd) { return ::syncfs(fd); }
 int SystemCalls::sync_file_range(int fd, off_t from, off_t count, unsigned flags) {
   return ::sync_file_range(fd, from, count, flags);
 }
@@ -29,6 +30,9 @@ int SystemCalls::fstatat(int dir, const char* name, struct stat* info, int flags
 }
 int SystemCalls::access(const char* path, int mode) { return ::access(path, mode); }
 int SystemCalls::fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int SystemCalls::fcntl_lock(int fd, int command, struct flock* lock) {
+  return ::fcntl(fd, command, lock);
+}
 DIR* SystemCalls::fdopendir(int fd) { return ::fdopendir(fd); }
 dirent* SystemCalls::readdir(DIR* entries) { return ::readdir(entries); }
 int SystemCalls::closedir(DIR* entries) { return ::closedir(entries); }
@@ -80,6 +84,10 @@ int sync(int fd) {
   return retried([&] { return g_calls->fsync(fd); });
 }
 
+int sync_file_system(int fd) {
+  return retried([&] { return g_calls->syncfs(fd); });
+}
+
 void start_write_back(int fd, off_t from, off_t count) {
   (void)retried([&] { return g_calls->sync_file_range(fd, from, count, SYNC_FILE_RANGE_WRITE); });
 }
@@ -108,6 +116,15 @@ int access(const char* path, int mode) {
 
 int fcntl(int fd, int command, int argument) {
   return retried([&] { return g_calls->fcntl(fd, command, argument); });
+}
+
+int lock_for_writing(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  return retried([&] { return g_calls->fcntl_lock(fd, F_OFD_SETLK, &lock); });
 }
 
 DIR* list(int fd) { return g_calls->fdopendir(fd); }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -29,6 +30,7 @@ class SystemCalls {
   virtual ssize_t write(int fd, const void* bytes, std::size_t count);
   virtual int ftruncate(int fd, off_t length);
   virtual int fsync(int fd);
+  virtual int syncfs(int fd);
   virtual int sync_file_range(int fd, off_t from, off_t count, unsigned flags);
   virtual int close(int fd);
   virtual int fstat(int fd, struct stat* info);
@@ -36,6 +38,7 @@ class SystemCalls {
   virtual int fstatat(int dir, const char* name, struct stat* info, int flags);
   virtual int access(const char* path, int mode);
   virtual int fcntl(int fd, int command, int argument);
+  virtual int fcntl_lock(int fd, int command, struct flock* lock);
   virtual DIR* fdopendir(int fd);
   virtual dirent* readdir(DIR* entries);
   virtual int closedir(DIR* entries);
@@ -54,6 +57,10 @@ ssize_t read(int fd, char* buffer, std::size_t count);
 int write_all(int fd, const char* bytes, std::size_t count);
 int truncate(int fd);  // to length 0
 int sync(int fd);
+// Puts the whole file system that holds the open file on disk: for what
+// cannot be synced by a descriptor of its own (a folder that may not be
+// read).
+int sync_file_system(int fd);
 // Asks the system to start writing count bytes from offset from of a file
 // to disk, without waiting; a hint whose result matters to no one.
 void start_write_back(int fd, off_t from, off_t count);
@@ -65,6 +72,11 @@ int stat(const char* path, struct stat* info);
 int stat_at(int dir, const char* name, struct stat* info, int flags);
 int access(const char* path, int mode);
 int fcntl(int fd, int command, int argument = 0);
+// Takes a write lock on the whole of an open file that belongs to its open
+// file description (F_OFD_SETLK), without waiting: another open of the file,
+// in this process or another, cannot take it while the descriptor is open.
+// 0, or -1 with errno (EAGAIN when another holds a lock on it).
+int lock_for_writing(int fd);
 
 // A folder listing on an open folder descriptor, which it then owns.
 DIR* list(int fd);

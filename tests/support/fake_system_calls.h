@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,7 +15,20 @@
 
 namespace tarnwick::test {
 
-enum class Call { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kStat, kAccess, kControl, kList };
+enum class Call {
+  kOpen,
+  kRead,
+  kWrite,
+  kTruncate,
+  kSync,
+  kSyncFileSystem,
+  kClose,
+  kStat,
+  kAccess,
+  kControl,
+  kLock,
+  kList
+};
 
 struct CallRecord {
   Call call;
@@ -33,6 +47,11 @@ class FakeSystemCalls : public SystemCalls {
 
   // The nth call of its kind (from 1) fails with error and is not made.
   void fail(Call call, int nth, int error) { failures_[{call, nth}] = error; }
+  // Just before the nth call of its kind (from 1) is made, action runs: a
+  // file can be swapped between what the program tested and what it opens.
+  void at(Call call, int nth, std::function<void()> action) {
+    actions_[{call, nth}] = std::move(action);
+  }
   // The nth read or write of its kind handles at most count bytes.
   void shorten(Call call, int nth, std::size_t count) { short_counts_[{call, nth}] = count; }
   // Every attempt of every call is first interrupted by a signal (EINTR)
@@ -78,6 +97,11 @@ class FakeSystemCalls : public SystemCalls {
     if (refused(Call::kSync, fd)) return -1;
     return SystemCalls::fsync(fd);
   }
+  int syncfs(int fd) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kSyncFileSystem, fd)) return -1;
+    return SystemCalls::syncfs(fd);
+  }
   int close(int fd) override {
     if (refused(Call::kClose, fd)) return -1;
     const int result = SystemCalls::close(fd);
@@ -114,6 +138,11 @@ class FakeSystemCalls : public SystemCalls {
     if (refused(Call::kControl, fd)) return -1;
     return SystemCalls::fcntl(fd, command, argument);
   }
+  int fcntl_lock(int fd, int command, struct flock* lock) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kLock, fd)) return -1;
+    return SystemCalls::fcntl_lock(fd, command, lock);
+  }
   dirent* readdir(DIR* entries) override {
     if (refused(Call::kList, -1)) return nullptr;
     return SystemCalls::readdir(entries);
@@ -133,6 +162,8 @@ class FakeSystemCalls : public SystemCalls {
   bool refused(Call call, int fd, const char* bytes = nullptr, std::size_t count = 0) {
     const int nth = ++counts_[call];
     log_.push_back({call, fd, "", bytes ? std::string(bytes, count) : std::string()});
+    const auto action = actions_.find({call, nth});
+    if (action != actions_.end()) action->second();
     const auto it = failures_.find({call, nth});
     if (it == failures_.end()) return false;
     log_.back().error = it->second;
@@ -148,6 +179,7 @@ class FakeSystemCalls : public SystemCalls {
 
   std::map<std::pair<Call, int>, int> failures_;
   std::map<std::pair<Call, int>, std::size_t> short_counts_;
+  std::map<std::pair<Call, int>, std::function<void()>> actions_;
   std::map<Call, int> counts_;
   std::vector<CallRecord> log_;
   bool interrupt_ = false;
