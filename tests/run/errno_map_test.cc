@@ -36,6 +36,7 @@ TEST(ErrnoMap, EveryRowOfTheTable) {
       {EACCES, kOpen, false, 75},
       {EPERM, kCreate, false, 75},
       {EISDIR, kCreate, false, 75},
+      {EEXIST, kCreate, false, 75},  // a new file's name taken since it was tested
       // Held by another program, or write-protected: any operation.
       {EROFS, kCreate, false, 70},
       {ETXTBSY, kOpen, false, 70},

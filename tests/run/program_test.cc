@@ -1,7 +1,9 @@
 // End to end: the built program in a temporary folder, standard output to a
 // file, checked byte for byte together with the dayfiles and the exit code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -359,6 +361,19 @@ TEST_F(ProgramTest, OutputHeldByARunningProgramIsPermissionDenied) {
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.out, title_stream() + report("Permission denied", "0060"));
   EXPECT_TRUE(get("BUSY") == original);
+}
+
+// A link named as the output that points to no file: nothing is made
+// through it (nor its folder synced), and the run ends before a line.
+TEST_F(ProgramTest, OutputLinkToNoFileMakesNothing) {
+  put("DAY.LST", "(1) Download A\r\n");
+  fs::create_directory(dir / "OTHER");
+  fs::create_symlink("OTHER/NEW.TXT", dir / "OUT.LST");
+  Outcome r = run({"DAY.LST", "OUT.LST"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + report("Path/File access error", "0060"));
+  EXPECT_FALSE(has("OTHER/NEW.TXT"));
+  EXPECT_TRUE(fs::is_symlink(dir / "OUT.LST"));
 }
 
 TEST_F(ProgramTest, FailedReadIsDeviceIoError) {

@@ -17,8 +17,82 @@ namespace {
 
 constexpr char kLineEnd[] = {0x0D, 0x0A};
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool is_the_input(const struct stat& info, const DayfileReader& input) {
   return input.is_open() && info.st_dev == input.device() && info.st_ino == input.inode();
+}
+
+// What stood at the output's name when it was tested.
+struct TestedName {
+  bool exists = false;  // a file is there, through the link if the name is one
+  bool link = false;    // the name is a symbolic link (to nothing, if no file)
+  struct stat file {};  // the file
+};
+
+// The name is looked at without following a final link, then through it. A
+// name that is not there is a new file; a link to nothing is not followed
+// to make one (the create below refuses it). Any other failure is the
+// create's.
+TestedName test_name(const char* host) {
+  TestedName tested;
+  if (sys::stat_at(AT_FDCWD, host, &tested.file, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return tested;
+    fatal_error(error_number_for(errno, FileOp::kCreate));
+  }
+  tested.link = S_ISLNK(tested.file.st_mode);
+  if (tested.link && sys::stat(host, &tested.file) != 0) {
+    if (errno == ENOENT) return tested;
+    fatal_error(error_number_for(errno, FileOp::kCreate));
+  }
+  tested.exists = true;
+  return tested;
+}
+
+// An existing file: it must not be the input by another name, nor a
+// directory, nor read-only (no write bit for its owner counts as read-only
+// even where the process could write it anyway, as root can).
+void check_existing(const char* host, const struct stat& file, const DayfileReader& input) {
+  if (is_the_input(file, input)) fatal_error(err::kFileAlreadyOpen);
+  if (keep_stream_out_of(file)) fatal_error(err::kFileAlreadyOpen);
+  if (S_ISDIR(file.st_mode)) fatal_error(err::kPathFileAccessError);
+  if ((file.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
+  if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+}
+
+// Opens the file that was tested, and no other. A new file is made here and
+// now, never through a link, and not over a file that took its name since
+// the test (EEXIST). An existing one is opened through a final link only if
+// the name was a link at the test: one planted since then is refused
+// (ELOOP). -1 with failure set to the fatal error.
+int open_tested(const char* host, const TestedName& tested, int& failure) {
+  const int flags = tested.exists ? O_WRONLY | (tested.link ? 0 : O_NOFOLLOW)
+                                  : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+  const int fd = sys::open(host, flags | O_CLOEXEC, 0666);
+  if (fd >= 0) return fd;
+  // The tested file is gone from the name, or a link stands in its place.
+  if (tested.exists && (errno == ENOENT || errno == ELOOP)) {
+    failure = err::kPathFileAccessError;
+  } else {
+    failure = error_number_for(errno, FileOp::kCreate);
+  }
+  return -1;
+}
+
+// What was opened is what was tested: the same file, still writable by its
+// owner, or a new regular file; and no dayfile that is in use. 0 or the
+// fatal error.
+int check_opened(const TestedName& tested, const struct stat& opened, const DayfileReader& input) {
+  if (is_the_input(opened, input) || keep_stream_out_of(opened)) return err::kFileAlreadyOpen;
+  if (tested.exists) {
+    if (!same_file(opened, tested.file)) return err::kPathFileAccessError;
+    if ((opened.st_mode & S_IWUSR) == 0) return err::kPathFileAccessError;
+  } else if (!S_ISREG(opened.st_mode)) {
+    return err::kPathFileAccessError;
+  }
+  return 0;
 }
 
 // A new file is on disk only once the folder entry that names it is, so its
@@ -51,32 +125,20 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   close();
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
 
-  // An existing file: it must not be the input by another name, nor a
-  // directory, nor read-only (no write bit for its owner counts as read-only
-  // even where the process could write it anyway, as root can).
   const char* host = f.host.c_str();
-  struct stat info;
-  const bool exists = sys::stat(host, &info) == 0;
-  if (exists) {
-    if (is_the_input(info, input)) fatal_error(err::kFileAlreadyOpen);
-    if (keep_stream_out_of(info)) fatal_error(err::kFileAlreadyOpen);
-    if (S_ISDIR(info.st_mode)) fatal_error(err::kPathFileAccessError);
-    if ((info.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
-    if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
-  }
+  const TestedName tested = test_name(host);
+  if (tested.exists) check_existing(host, tested.file, input);
 
-  const int folder = exists ? -1 : open_folder_of(f.host);
+  const int folder = tested.exists ? -1 : open_folder_of(f.host);
 
   // No O_TRUNC: an existing file keeps its content until bytes go out.
-  const int fd = sys::open(host, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  int failure = fd < 0 ? error_number_for(errno, FileOp::kCreate) : 0;
+  int failure = 0;
+  const int fd = open_tested(host, tested, failure);
+  struct stat info {};
   if (failure == 0 && sys::fstat(fd, &info) != 0) {
     failure = error_number_for(errno, FileOp::kCreate);
   }
-  // The name may have been pointed at the input since the test above.
-  if (failure == 0 && (is_the_input(info, input) || keep_stream_out_of(info))) {
-    failure = err::kFileAlreadyOpen;
-  }
+  if (failure == 0) failure = check_opened(tested, info, input);
   if (failure != 0) {
     if (fd >= 0) sys::close(fd);
     if (folder >= 0) sys::close(folder);

@@ -47,6 +47,9 @@ int open_or_create_number(int errno_value, FileOp op, bool directory_missing) {
     case EPERM:
     case EISDIR:
       return err::kPathFileAccessError;
+    case EEXIST:  // a new file is made only where no file is
+      if (op == FileOp::kCreate) return err::kPathFileAccessError;
+      break;
     case ENAMETOOLONG:
     case ELOOP:
       return err::kBadFileName;
