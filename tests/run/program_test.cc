@@ -376,6 +376,43 @@ TEST_F(ProgramTest, OutputLinkToNoFileMakesNothing) {
   EXPECT_TRUE(fs::is_symlink(dir / "OUT.LST"));
 }
 
+// A FIFO as the output: with no reader the run does not wait for one; with
+// a reader the output goes to it whole, however slowly it reads.
+TEST_F(ProgramTest, FifoAsTheOutput) {
+  std::string input;
+  for (int i = 0; i < 5000; ++i) input += "(2) Download FILE" + std::to_string(i) + ".ZIP\r\n";
+  put("DAY.LST", input);
+  const std::string fifo = (dir / "FIFO.LST").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  test::RunOptions options;
+  options.while_running = [](pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+      siginfo_t ended{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0) return;
+      if (ended.si_pid == pid) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);  // it waits for a reader
+  };
+  Outcome r = run({"DAY.LST", "FIFO.LST"}, options);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, title_stream() + report("Device unavailable", "0060"));
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string got;
+  std::thread drain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the FIFO fills up first
+    ::fcntl(reader, F_SETFL, 0);
+    got = test::read_to_end(reader);
+  });
+  r = run({"DAY.LST", "FIFO.LST"});
+  drain.join();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(got == input) << got.size() << " bytes of " << input.size();
+}
+
 TEST_F(ProgramTest, FailedReadIsDeviceIoError) {
   // Reading a process's memory from offset 0 fails with EIO.
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";

@@ -1,37 +1,85 @@
 // What the terminal shows while the program waits for the file system: the
-// output dayfile is a FIFO without a reader, so creating it waits until the
-// test opens the reading end.
+// output dayfile's open is held up for a while (strace delays it), as on a
+// slow or remote disk.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "terminal/output_fifo.h"
 #include "terminal/terminal_fixture.h"
 
 namespace tarnwick::test {
 namespace {
 
-class BlockedRunTest : public TerminalTest {};
+constexpr char kStrace[] = "/usr/bin/strace";
+
+class BlockedRunTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    if (IsSkipped()) return;
+    const std::string probe = std::string(kStrace) + " -qq -o /dev/null /bin/true 2>/dev/null";
+    if (std::system(probe.c_str()) != 0) {
+      GTEST_SKIP() << kStrace << " is missing or may not trace here (install strace): "
+                   << "it holds up the output's open";
+    }
+  }
+};
+
+// The program, started through a script that holds up every open of the
+// named file by a second and a half.
+class DelayedOpen {
+ public:
+  DelayedOpen(const TempFolder& folder, const std::string& file) {
+    const std::string script = (folder / "delayed.sh").string();
+    write_file(script, "#!/bin/sh\nexec " + std::string(kStrace) +
+                           " -qq -f -o /dev/null -e trace=openat -P '" + file +
+                           "' -e inject=openat:delay_enter=1500000 '" + program_path() +
+                           "' \"$@\"\n");
+    ::chmod(script.c_str(), 0755);
+    const char* old = std::getenv("TARNWICK_BIN");
+    had_old_ = old != nullptr;
+    if (had_old_) old_ = old;
+    ::setenv("TARNWICK_BIN", script.c_str(), 1);
+  }
+  ~DelayedOpen() {
+    if (had_old_) {
+      ::setenv("TARNWICK_BIN", old_.c_str(), 1);
+    } else {
+      ::unsetenv("TARNWICK_BIN");
+    }
+  }
+  DelayedOpen(const DelayedOpen&) = delete;
+  DelayedOpen& operator=(const DelayedOpen&) = delete;
+
+ private:
+  bool had_old_ = false;
+  std::string old_;
+};
 
 // The title is shown before the dayfiles are opened, as it was on the PC,
 // however long the opening then takes: the frame pacing must not hold it
 // back while the run waits in the open.
 TEST_F(BlockedRunTest, TitleIsShownWhileTheOutputIsBeingOpened) {
   write_file(folder_ / "DAYFILE.LST", sample_dayfile());
-  OutputFifo fifo(folder_ / "OUT.LST", false);
-  ASSERT_TRUE(fifo.made());
-  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
-  ASSERT_TRUE(start_run(pane));
-
-  const bool titled = pane.wait_for_text(3, 1, "Tarnwick", std::chrono::seconds(3));
-  EXPECT_FALSE(pane.exit_code().has_value());
-  EXPECT_FALSE(pane.state().cursor_visible);
-  fifo.open_reader();
-  ASSERT_TRUE(fifo.ok());
-  ASSERT_TRUE(fifo.read_first());
-  EXPECT_EQ(fifo.read_all(), sample_output());
-  EXPECT_EQ(pane.wait_for_exit(), 0);
+  const std::string output = (folder_ / "OUT.LST").string();
+  std::optional<TmuxPane> pane;
+  {
+    DelayedOpen delayed(folder_, output);
+    pane.emplace(folder_.path(), std::vector<std::string>{"DAYFILE.LST", "OUT.LST"});
+  }
+  ASSERT_TRUE(start_run(*pane));
+  const bool titled = pane->wait_for_text(3, 1, "Tarnwick", std::chrono::milliseconds(1200));
+  EXPECT_FALSE(pane->exit_code().has_value());
+  EXPECT_FALSE(pane->state().cursor_visible);
+  EXPECT_EQ(pane->wait_for_exit(), 0);
   EXPECT_TRUE(titled);
+  EXPECT_EQ(read_file(output), sample_output());
 }
 
 }  // namespace

@@ -66,9 +66,10 @@ void check_existing(const char* host, const struct stat& file, const DayfileRead
 // now, never through a link, and not over a file that took its name since
 // the test (EEXIST). An existing one is opened through a final link only if
 // the name was a link at the test: one planted since then is refused
-// (ELOOP). -1 with failure set to the fatal error.
+// (ELOOP). No open waits, not even on a FIFO with no reader (ENXIO). -1
+// with failure set to the fatal error.
 int open_tested(const char* host, const TestedName& tested, int& failure) {
-  const int flags = tested.exists ? O_WRONLY | (tested.link ? 0 : O_NOFOLLOW)
+  const int flags = tested.exists ? O_WRONLY | O_NONBLOCK | (tested.link ? 0 : O_NOFOLLOW)
                                   : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
   const int fd = sys::open(host, flags | O_CLOEXEC, 0666);
   if (fd >= 0) return fd;
@@ -91,6 +92,15 @@ int check_opened(const TestedName& tested, const struct stat& opened, const Dayf
     if ((opened.st_mode & S_IWUSR) == 0) return err::kPathFileAccessError;
   } else if (!S_ISREG(opened.st_mode)) {
     return err::kPathFileAccessError;
+  }
+  return 0;
+}
+
+// Writes wait again, as they do on any output, once the open could not.
+int make_blocking(int fd) {
+  const int flags = sys::fcntl(fd, F_GETFL);
+  if (flags < 0 || sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return error_number_for(errno, FileOp::kCreate);
   }
   return 0;
 }
@@ -139,6 +149,7 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
     failure = error_number_for(errno, FileOp::kCreate);
   }
   if (failure == 0) failure = check_opened(tested, info, input);
+  if (failure == 0 && tested.exists) failure = make_blocking(fd);
   if (failure != 0) {
     if (fd >= 0) sys::close(fd);
     if (folder >= 0) sys::close(folder);
