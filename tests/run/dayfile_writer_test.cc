@@ -181,6 +181,32 @@ TEST_F(WriterTest, AnotherFileWithTheInputOpenIsFine) {
   EXPECT_EQ(content(out), "A\r\n");
 }
 
+// Two writers on one output: the second finds it in use and leaves it to
+// the first, which writes it whole. A device is shared by any number.
+TEST_F(WriterTest, OutputInUseByAnotherWriterIsError55) {
+  const std::string out = write_file("OUT.LST", "old\r\n");
+  DayfileWriter first;
+  first.create_resolved(resolved("C:\\T\\OUT.LST", out), input_);
+  first.write_line(std::string(kBlock, 'a'));  // the old content is cut
+  DayfileWriter second;
+  EXPECT_EQ(create_error(second, resolved("C:\\T\\OUT.LST", out)), 55);
+  EXPECT_FALSE(second.is_open());
+  first.write_line("last");
+  first.close();
+  EXPECT_EQ(content(out), std::string(kBlock, 'a') + "\r\nlast\r\n");
+
+  DayfileWriter again;  // free once the first is closed
+  again.create_resolved(resolved("C:\\T\\OUT.LST", out), input_);
+  again.close();
+  EXPECT_EQ(content(out), "");
+
+  DayfileWriter null_one;
+  DayfileWriter null_two;
+  null_one.create_resolved(resolved("C:\\DEV\\NULL", "/dev/null"), input_);
+  null_two.create_resolved(resolved("C:\\DEV\\NULL", "/dev/null"), input_);
+  EXPECT_TRUE(null_two.is_open());
+}
+
 TEST_F(WriterTest, CreateFailures) {
   const std::string read_only = write_file("RO.LST", "keep");
   ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);

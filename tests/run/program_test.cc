@@ -413,6 +413,55 @@ TEST_F(ProgramTest, FifoAsTheOutput) {
   EXPECT_TRUE(got == input) << got.size() << " bytes of " << input.size();
 }
 
+// While one run writes an output dayfile, a second run on the same output
+// must not cut it or write into it: it ends with "File already open".
+TEST_F(ProgramTest, SecondRunOnAnOutputInUseIsRefused) {
+  std::string first;
+  for (int i = 0; i < 5000; ++i) first += "(1) Download FIRST" + std::to_string(i) + ".ZIP\r\n";
+  put("A.LST", first);
+  put("B.LST", "(2) Upload SECOND.ZIP\r\n");
+  put("OUT.LST", "old content\r\n");
+  test::RunOptions options;
+  options.stdout_pipe = true;  // read only after the second run: the first waits on it
+  Outcome second;
+  options.while_running = [&](pid_t) {
+    std::error_code ec;
+    for (int i = 0; i < 5000 && fs::file_size(dir / "OUT.LST", ec) < 4096; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    test::RunOptions own_stdout;
+    own_stdout.stdout_path = (dir / "second.txt").string();
+    second = run({"B.LST", "OUT.LST"}, own_stdout);
+  };
+  Outcome r = run({"A.LST", "OUT.LST"}, options);
+  EXPECT_EQ(second.exit_code, 255);
+  EXPECT_EQ(get("second.txt"), title_stream() + report("File already open", "0060"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(get("OUT.LST") == first);
+}
+
+// An output that another program holds a lock on is in use too; an existing
+// file is left as it was.
+TEST_F(ProgramTest, OutputLockedByAnotherProgramIsAlreadyOpen) {
+  put("DAY.LST", "(1) Download A\r\n");
+  put("OUT.LST", "old content\r\n");
+  for (const short type : {F_WRLCK, F_RDLCK}) {
+    const int held = ::open((dir / "OUT.LST").c_str(), type == F_WRLCK ? O_WRONLY : O_RDONLY);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);  // a lock of the process, as most programs take
+    Outcome r = run({"DAY.LST", "OUT.LST"});
+    ::close(held);
+    EXPECT_EQ(r.exit_code, 255) << type;
+    EXPECT_EQ(r.out, title_stream() + report("File already open", "0060")) << type;
+    EXPECT_EQ(get("OUT.LST"), "old content\r\n") << type;
+  }
+  EXPECT_EQ(run({"DAY.LST", "OUT.LST"}).exit_code, 0);  // free again
+  EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
+}
+
 TEST_F(ProgramTest, FailedReadIsDeviceIoError) {
   // Reading a process's memory from offset 0 fails with EIO.
   if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";

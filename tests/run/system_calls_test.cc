@@ -170,6 +170,29 @@ TEST_F(SystemCallsTest, NewOutputAndItsFolderAreSyncedAfterTheLastWrite) {
   EXPECT_TRUE(folder_synced);
 }
 
+// The lock that keeps a second run off the output: held by another, the
+// output is in use (55) and nothing is cut; on a file system that has no
+// locks the run goes on without one.
+TEST_F(SystemCallsTest, OutputLock) {
+  const struct {
+    int error;
+    int number;
+  } kCases[] = {{EAGAIN, 55}, {EACCES, 55}, {ENOLCK, 0}, {EINVAL, 0}, {EOPNOTSUPP, 0}};
+  for (const auto& c : kCases) {
+    write_file(folder_ / "OUT.LST", "old\r\n");
+    FakeSystemCalls fake;
+    fake.fail(Call::kLock, 1, c.error);
+    DayfileWriter writer;
+    EXPECT_EQ(fatal_number([&] { writer.create_resolved(resolved("OUT.LST"), no_input_); }),
+              c.number)
+        << c.error;
+    EXPECT_EQ(writer.is_open(), c.number == 0) << c.error;
+    EXPECT_EQ(fatal_number([&] { writer.close(); }), 0) << c.error;
+    EXPECT_EQ(read_file(path("OUT.LST")), c.number == 0 ? "" : "old\r\n") << c.error;
+    EXPECT_EQ(fake.count(Call::kTruncate), c.number == 0 ? 1 : 0) << c.error;
+  }
+}
+
 // A sync that fails is a failed write, numbered by its errno.
 TEST_F(SystemCallsTest, FailedSyncIsAFailedWrite) {
   const struct {

@@ -105,6 +105,26 @@ int make_blocking(int fd) {
   return 0;
 }
 
+// A regular output is locked for as long as it is open, so that a second
+// run on it, or another program that locks it, neither cuts it nor writes
+// into it. The lock belongs to the open file, not to the process: another
+// open of the same file in this process is kept off too. A file system
+// that has no locks leaves the output unlocked. 0 or the fatal error.
+int lock_output(int fd) {
+  if (sys::lock_for_writing(fd) == 0) return 0;
+  switch (errno) {
+    case EAGAIN:
+    case EACCES:
+      return err::kFileAlreadyOpen;
+    case ENOLCK:
+    case EINVAL:
+    case EOPNOTSUPP:
+      return 0;
+    default:
+      return error_number_for(errno, FileOp::kCreate);
+  }
+}
+
 // A new file is on disk only once the folder entry that names it is, so its
 // folder is synced at closing. The folder is opened before the file is made:
 // that sync can then not fail for want of a descriptor, and a failure here
@@ -150,6 +170,7 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   }
   if (failure == 0) failure = check_opened(tested, info, input);
   if (failure == 0 && tested.exists) failure = make_blocking(fd);
+  if (failure == 0 && S_ISREG(info.st_mode)) failure = lock_output(fd);
   if (failure != 0) {
     if (fd >= 0) sys::close(fd);
     if (folder >= 0) sys::close(folder);
