@@ -1,6 +1,10 @@
 // The dayfiles through a stand-in for the system calls: interrupted calls,
 // refused and short writes, and the syncs that put the output on disk.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,6 +172,74 @@ TEST_F(SystemCallsTest, NewOutputAndItsFolderAreSyncedAfterTheLastWrite) {
   }
   EXPECT_TRUE(file_synced);
   EXPECT_TRUE(folder_synced);
+}
+
+// A folder that may be written but not read (mode 0333) cannot be opened to
+// sync the entry of a new output in it: the file system that holds it is
+// synced instead, after the last write, and a failure of that sync is a
+// failed write. Root may read any folder, so the writer runs in a child that
+// has dropped to the user nobody. What the child tells by its exit code:
+enum FolderSyncResult {
+  kSynced = 0,
+  kNotSynced = 1,        // only the file's own sync
+  kFailureLost = 2,      // a failed sync of the file system ended well
+  kNoOrdinaryUser = 77,  // could not drop to nobody
+  kFolderReadable = 78,  // the folder could be read all the same
+  kFatal = 100,          // + the number of a fatal error of the writer
+};
+
+TEST_F(SystemCallsTest, NewOutputInAFolderThatMayNotBeReadIsSyncedAnotherWay) {
+  ASSERT_EQ(::chmod(folder_.path().c_str(), 0711), 0);
+  const std::string sub = path("SUB");
+  ASSERT_EQ(::mkdir(sub.c_str(), 0333), 0);
+  ASSERT_EQ(::chmod(sub.c_str(), 0333), 0);  // whatever the umask
+  const ResolvedFile out{DosName{"C:\\T\\SUB\\OUT.LST", false}, sub + "/OUT.LST"};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(kNoOrdinaryUser);
+    }
+    const int probe = ::open(sub.c_str(), O_RDONLY | O_DIRECTORY);
+    if (probe >= 0) ::_exit(kFolderReadable);
+    {
+      FakeSystemCalls fake;
+      DayfileWriter writer;
+      const int number = fatal_number([&] {
+        writer.create_resolved(out, no_input_);
+        writer.write_line("(1) Download A");
+        writer.close();
+      });
+      if (number != 0) ::_exit(kFatal + number);
+      bool file_synced = false;
+      bool all_synced = false;
+      for (const auto& record : fake.log()) {
+        if (record.call == Call::kWrite) file_synced = all_synced = false;
+        if (record.call == Call::kSync) file_synced = true;
+        if (record.call == Call::kSyncFileSystem && file_synced) all_synced = true;
+      }
+      if (!all_synced) ::_exit(kNotSynced);
+    }
+    ::unlink(out.host.c_str());
+    FakeSystemCalls fake;
+    fake.fail(Call::kSyncFileSystem, 1, EIO);
+    DayfileWriter writer;
+    writer.create_resolved(out, no_input_);
+    writer.write_line("(1) Download A");
+    ::_exit(fatal_number([&] { writer.close(); }) == 57 ? kSynced : kFailureLost);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int result = WEXITSTATUS(status);
+  if (result == kNoOrdinaryUser) {
+    GTEST_SKIP() << "the test runs as root and cannot become the user nobody (uid 65534), "
+                 << "which a folder of mode 0333 keeps out";
+  }
+  if (result == kFolderReadable) GTEST_SKIP() << "a folder of mode 0333 can be read here";
+  EXPECT_EQ(result, kSynced) << "1: only the file synced, 2: a failed sync passed over, "
+                             << "100 + n: fatal error n";
 }
 
 // The lock that keeps a second run off the output: held by another, the

@@ -128,8 +128,8 @@ int lock_output(int fd) {
 // A new file is on disk only once the folder entry that names it is, so its
 // folder is synced at closing. The folder is opened before the file is made:
 // that sync can then not fail for want of a descriptor, and a failure here
-// leaves nothing made. A folder that may not be read cannot be synced: -1,
-// and the file's own sync is all there is.
+// leaves nothing made. A folder that may be written but not read cannot be
+// opened to be synced: -1, and the whole file system is synced instead.
 int open_folder_of(const std::string& host) {
   const int folder = sys::open(folder_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) return folder;
@@ -180,6 +180,7 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   fd_ = fd;
   regular_ = S_ISREG(info.st_mode);
   folder_fd_ = folder;
+  sync_file_system_ = regular_ && !tested.exists && folder < 0;
   if (!regular_ && folder_fd_ >= 0) {
     sys::close(folder_fd_);
     folder_fd_ = -1;
@@ -262,8 +263,13 @@ int DayfileWriter::sync_if_regular() {
 }
 
 // A new file is on disk only once its directory entry is: the folder that
-// holds it is synced too.
+// holds it is synced too, or, when that folder could not be opened, the
+// file system that holds them both.
 int DayfileWriter::sync_new_entry() {
+  if (sync_file_system_) {
+    if (sys::sync_file_system(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+    return 0;
+  }
   if (folder_fd_ < 0) return 0;
   const int failure = sys::sync(folder_fd_) != 0 ? errno : 0;
   // Some file systems cannot sync a folder; the file itself is synced.
@@ -280,6 +286,7 @@ int DayfileWriter::release() {
   fd_ = -1;
   if (folder_fd_ >= 0) sys::close(folder_fd_);  // read only: nothing to lose
   folder_fd_ = -1;
+  sync_file_system_ = false;
   regular_ = false;
   cut_pending_ = false;
   fill_ = 0;

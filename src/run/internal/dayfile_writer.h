@@ -51,6 +51,7 @@ class DayfileWriter final : public LineOutput {
   bool regular_ = false;            // cut and sync apply to regular files only
   bool cut_pending_ = false;        // the old content is still there
   int folder_fd_ = -1;              // a new file's folder, synced at close
+  bool sync_file_system_ = false;   // a new file whose folder may not be read
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;
   off_t written_ = 0;          // bytes written since the cut
