@@ -37,10 +37,13 @@ class DelayedOpen {
  public:
   DelayedOpen(const TempFolder& folder, const std::string& file) {
     const std::string script = (folder / "delayed.sh").string();
-    write_file(script, "#!/bin/sh\nexec " + std::string(kStrace) +
-                           " -qq -f -o /dev/null -e trace=openat -P '" + file +
-                           "' -e inject=openat:delay_enter=1500000 '" + program_path() +
-                           "' \"$@\"\n");
+    // A sanitized build's leak check cannot work under a tracer.
+    write_file(script,
+               "#!/bin/sh\n"
+               "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+               "exec " +
+                   std::string(kStrace) + " -qq -f -o /dev/null -e trace=openat -P '" + file +
+                   "' -e inject=openat:delay_enter=1500000 '" + program_path() + "' \"$@\"\n");
     ::chmod(script.c_str(), 0755);
     const char* old = std::getenv("TARNWICK_BIN");
     had_old_ = old != nullptr;
