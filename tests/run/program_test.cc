@@ -445,8 +445,9 @@ TEST_F(ProgramTest, SecondRunOnAnOutputInUseIsRefused) {
 TEST_F(ProgramTest, OutputLockedByAnotherProgramIsAlreadyOpen) {
   put("DAY.LST", "(1) Download A\r\n");
   put("OUT.LST", "old content\r\n");
-  for (const short type : {F_WRLCK, F_RDLCK}) {
-    const int held = ::open((dir / "OUT.LST").c_str(), type == F_WRLCK ? O_WRONLY : O_RDONLY);
+  for (const bool for_writing : {true, false}) {
+    const short type = for_writing ? F_WRLCK : F_RDLCK;
+    const int held = ::open((dir / "OUT.LST").c_str(), for_writing ? O_WRONLY : O_RDONLY);
     ASSERT_GE(held, 0);
     struct flock lock {};
     lock.l_type = type;
