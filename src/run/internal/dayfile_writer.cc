@@ -96,7 +96,7 @@ int check_opened(const TestedName& tested, const struct stat& opened, const Dayf
   return 0;
 }
 
-// Writes wait again, as they do on any output, once the open could not.
+// The open did not wait; the writes do, as on any output.
 int make_blocking(int fd) {
   const int flags = sys::fcntl(fd, F_GETFL);
   if (flags < 0 || sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -26,7 +26,10 @@ class DayfileWriter final : public LineOutput {
   DayfileWriter(const DayfileWriter&) = delete;
   DayfileWriter& operator=(const DayfileWriter&) = delete;
 
-  // input: the open input dayfile, for the same-file test (55).
+  // input: the open input dayfile, for the same-file test (55). The file
+  // opened is the very one whose name was tested, or a new file made by
+  // this call; a regular one stays locked against a second writer (55)
+  // until close.
   void create(std::string_view name, const DayfileReader& input);
   void create_resolved(const ResolvedFile& f, const DayfileReader& input);
   // The line and CR LF; 52 when the writer is not open.
