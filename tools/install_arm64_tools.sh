@@ -14,8 +14,8 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 if [ "${1:-}" = --check ] || [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-  echo "error: the arm64 build needs: apt-get install ${missing[*]}" \
-       "(as root, or: bash tools/install_arm64_tools.sh)" >&2
+  echo "error: the arm64 build needs ${missing[*]}; as root, run" \
+       "bash tools/install_arm64_tools.sh (or apt-get install ${missing[*]})" >&2
   exit 1
 fi
 echo "installing ${missing[*]}"
