@@ -14,7 +14,7 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build program demo test test-sanitize install package lint bench clean
+.PHONY: all build program demo test test-sanitize test-arm64 install package lint bench clean
 
 all: build
 
@@ -68,9 +68,27 @@ test-sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The program and the tests cross-built for 64-bit Arm Linux with Debian's
+# g++-aarch64-linux-gnu, in a build of its own, and run under qemu-aarch64
+# (qemu-user); `bash tools/install_arm64_tools.sh` installs both as root.
+# GoogleTest is built from its sources (libgtest-dev) by the cross compiler.
+# What runs the machine's own tools on the program stays x86-only: the
+# terminal tests (tmux), the install and package checks, the benchmark's
+# smoke run.
+ARM64_BUILD ?= build-arm64
+GTEST_SOURCE ?= /usr/src/googletest
+
+test-arm64:
+	bash tools/install_arm64_tools.sh --check
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_GTEST_SOURCE=$(GTEST_SOURCE)
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  bash $(CURDIR)/tests/skip_summary.sh Testing/Temporary/LastTest.log; exit $$status
+
 # Benchmarks in a Release build of their own (slow; not part of test).
 bench:
 	bash bench/run_bench.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) build-bench
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(ARM64_BUILD) build-bench

@@ -1,7 +1,8 @@
 # Every case of a parameterised test prints as something a person can read:
 # a type without a PrintTo would list as "N-byte object <...>", bytes that
 # change from one link to the next.
-execute_process(COMMAND ${BINARY} --gtest_list_tests
+# EMULATOR: what runs the binary in a cross build (empty elsewhere).
+execute_process(COMMAND ${EMULATOR} ${BINARY} --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${BINARY} --gtest_list_tests failed: ${status}")

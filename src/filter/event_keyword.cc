@@ -73,6 +73,9 @@ bool keyword_at(int k, const char* data, std::size_t size, std::size_t pos) {
   return load32(at) == load32(text) && load32(at + length - 4) == load32(text + length - 4);
 }
 
+#if defined(__SSE2__)
+// Only the vector searches check their candidates by the pair of bytes.
+
 // For the low five bits of a byte and of the byte after it, the keywords
 // whose first two bytes give them, in table order. No two of the keywords'
 // pairs share those bits, so a pair picks the keywords that begin with it
@@ -137,6 +140,7 @@ static_assert(pair_keys_apart());
   }
   return best;
 }
+#endif
 
 // The best keyword, ahead of best in table order, that starts at data[pos];
 // or best.
