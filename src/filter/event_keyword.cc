@@ -408,24 +408,35 @@ __attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string
   return keyword_of(best);
 }
 
-namespace {
-
-using Search = EventKeyword (*)(std::string_view);
-
-Search fastest_search() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? find_event_keyword_avx2 : find_event_keyword_sse2;
+// The searches, the processor asked once, on the first call: never in a
+// static initializer, whose order against other files' is unknown.
+std::span<const KeywordSearch> keyword_searches() {
+  static constexpr KeywordSearch kAll[] = {{"portable", find_event_keyword_portable},
+                                           {"sse2", find_event_keyword_sse2},
+                                           {"avx2", find_event_keyword_avx2}};
+  const std::span<const KeywordSearch> all = kAll;
+  return have_avx2() ? all : all.first(2);
 }
 
-const Search kFastest = fastest_search();
+bool have_avx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
 
-}  // namespace
-
-bool have_avx2() { return kFastest == find_event_keyword_avx2; }
-
-EventKeyword find_event_keyword(std::string_view line) { return kFastest(line); }
+EventKeyword find_event_keyword(std::string_view line) {
+  static const auto fastest = keyword_searches().back().find;
+  return fastest(line);
+}
 
 #else
+
+std::span<const KeywordSearch> keyword_searches() {
+  static constexpr KeywordSearch kPortable[] = {{"portable", find_event_keyword_portable}};
+  return kPortable;
+}
 
 EventKeyword find_event_keyword(std::string_view line) { return find_event_keyword_portable(line); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace tarnwick {
@@ -42,7 +43,7 @@ inline constexpr std::array<std::string_view, 17> kEventKeywordTexts = {
 // clang-format on
 
 // The first keyword, in table order, that occurs anywhere in line. Uses the
-// vector search where the machine has one, else the portable search.
+// fastest search the machine can run, chosen on the first call.
 EventKeyword find_event_keyword(std::string_view line);
 
 // The same search one byte at a time, on any machine.
@@ -54,7 +55,19 @@ EventKeyword find_event_keyword_sse2(std::string_view line);
 
 // The same search 32 positions at a time; only where the machine has AVX2.
 EventKeyword find_event_keyword_avx2(std::string_view line);
+// Whether this machine can run the AVX2 search (asks the processor).
 bool have_avx2();
 #endif
+
+// A way of searching, by its name ("portable", "sse2", "avx2").
+struct KeywordSearch {
+  const char* name;
+  EventKeyword (*find)(std::string_view line);
+};
+
+// Every search this machine can run, the portable one first and the one
+// find_event_keyword uses last. Safe to call at any time, even from another
+// file's static initializer.
+std::span<const KeywordSearch> keyword_searches();
 
 }  // namespace tarnwick
