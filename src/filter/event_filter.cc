@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "console/screen_layout.h"
 #include "filter/event_keyword.h"
 #include "filter/node_number.h"
-#include "run/fatal_error.h"
 
 namespace tarnwick {
 

@@ -7,11 +7,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "console/low_byte_scan.h"
-#include "console/system_calls.h"
+#include "base/fatal_error.h"
+#include "base/low_byte_scan.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
-#include "run/fatal_error.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <utility>
 
-#include "console/system_calls.h"
+#include "base/fatal_error.h"
 #include "internal/letter_case.h"
-#include "run/fatal_error.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 namespace {

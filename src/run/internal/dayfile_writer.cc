@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/system_calls.h"
+#include "base/fatal_error.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
-#include "run/fatal_error.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/system_calls.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 
