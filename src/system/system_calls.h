@@ -2,8 +2,8 @@
 // the dayfiles, the folder listings of the name lookups and the console's
 // output all go through it. A call that a signal interrupts (EINTR) is
 // retried here and nowhere else, and write_all is the one loop that writes a
-// whole block. It is a small library of its own (tarnwick_system_calls),
-// below the console and the run, which both link it.
+// whole block. It is a library of its own (tarnwick_system), below the
+// console and the run, which both link it.
 //
 // The calls keep the C library's convention: -1 (or nullptr) with errno set,
 // unless a call says otherwise.
