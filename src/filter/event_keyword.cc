@@ -356,8 +356,8 @@ TeddyTables teddy_tables() {
 
 // Lines shorter than one step, copied into a padded block, and lines longer
 // than three steps, taken 32 positions at a time and the rest from their end.
-__attribute__((target("avx2"), noinline)) int best_in_other_line(const char* data,
-                                                                 std::size_t size) {
+__attribute__((target("avx2"), noinline)) int best_in_short_or_long_line(const char* data,
+                                                                         std::size_t size) {
   const TeddyTables tables = teddy_tables();
   int best = kKeywordCount;
   if (size < kTeddyReach) {
@@ -390,7 +390,7 @@ __attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string
   const char* const data = line.data();
   const std::size_t size = line.size();
   if (size < kTeddyReach || size > 3 * kTeddyStep + 1) {
-    return keyword_of(best_in_other_line(data, size));
+    return keyword_of(best_in_short_or_long_line(data, size));
   }
   const TeddyTables tables = teddy_tables();
   const std::size_t last = size - kTeddyReach;  // where the load of the last positions starts

@@ -121,7 +121,7 @@ void DayfileReader::check_not_shortened() const {
   }
 }
 
-bool DayfileReader::next_block() {
+bool DayfileReader::read_next_block() {
   if (!refill()) return false;
   index_block();
   return true;
@@ -159,7 +159,7 @@ std::size_t DayfileReader::next_special(std::size_t from) const {
 
 bool DayfileReader::at_end() {
   if (end_) return true;
-  if (position_ == fill_ && !next_block()) return true;
+  if (position_ == fill_ && !read_next_block()) return true;
   if (buffer_[position_] == kCtrlZ) {
     end_ = true;
     return true;
@@ -202,7 +202,7 @@ std::string_view DayfileReader::gather_line() {
   // return right after one is text too.
   bool after_line_feed = false;
   for (;;) {
-    if (position_ == fill_ && !next_block()) break;
+    if (position_ == fill_ && !read_next_block()) break;
     const char* block = buffer_.get();
     const char* run = block + position_;
     const char* special = block + next_special(position_);
@@ -228,7 +228,7 @@ std::string_view DayfileReader::gather_line() {
       append(special, 1);
       after_line_feed = false;
     } else {  // the carriage return that ends the line
-      if (position_ == fill_ && !next_block()) break;
+      if (position_ == fill_ && !read_next_block()) break;
       if (buffer_[position_] == kLineFeed) {
         ++position_;
       } else if (buffer_[position_] == kCtrlZ) {

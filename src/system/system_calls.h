@@ -52,8 +52,8 @@ ssize_t read(int fd, char* buffer, std::size_t count);
 // the errno of the refusal (ENOSPC for a write that took nothing); what was
 // taken before stays written.
 int write_all(int fd, const char* bytes, std::size_t count);
-int truncate(int fd);  // to length 0
-int sync(int fd);
+int truncate_to_zero(int fd);  // cuts the open file to length 0
+int fsync(int fd);
 // Asks the system to start writing count bytes from offset from of a file
 // to disk, without waiting; a hint whose result matters to no one.
 void start_write_back(int fd, off_t from, off_t count);
@@ -67,11 +67,11 @@ int access(const char* path, int mode);
 int fcntl(int fd, int command, int argument = 0);
 
 // A folder listing on an open folder descriptor, which it then owns.
-DIR* list(int fd);
+DIR* open_listing(int fd);
 // The next entry, or nullptr at the end of the listing: 0, else the errno of
 // a listing that failed.
-int next_entry(DIR* entries, const dirent*& entry);
-void end_list(DIR* entries);
+int read_entry(DIR* entries, const dirent*& entry);
+void close_listing(DIR* entries);
 
 }  // namespace sys
 

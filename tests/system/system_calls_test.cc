@@ -78,9 +78,9 @@ TEST_F(SystemCallLayer, InterruptedCallsAreMadeAgain) {
   struct stat info {};
   EXPECT_EQ(sys::fstat(fd, &info), 0);
   EXPECT_EQ(info.st_size, 3);
-  EXPECT_EQ(sys::truncate(fd), 0);
+  EXPECT_EQ(sys::truncate_to_zero(fd), 0);
   EXPECT_EQ(sys::write_all(fd, "new", 3), 0);
-  EXPECT_EQ(sys::sync(fd), 0);
+  EXPECT_EQ(sys::fsync(fd), 0);
   EXPECT_EQ(sys::stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_size, 6);  // the cut keeps the offset, the write went after it
   EXPECT_EQ(sys::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
@@ -100,9 +100,9 @@ TEST_F(SystemCallLayer, FailedCallsLeaveTheirErrno) {
   EXPECT_EQ(sys::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666), -1);
   EXPECT_EQ(errno, EMFILE);
   const int fd = open_file();
-  EXPECT_EQ(sys::sync(fd), -1);
+  EXPECT_EQ(sys::fsync(fd), -1);
   EXPECT_EQ(errno, EIO);
-  EXPECT_EQ(sys::truncate(fd), -1);
+  EXPECT_EQ(sys::truncate_to_zero(fd), -1);
   EXPECT_EQ(errno, EROFS);
   EXPECT_EQ(sys::close(fd), 0);
 }
@@ -113,13 +113,14 @@ TEST_F(SystemCallLayer, ListingEndsWithZeroOrTheErrnoOfItsFailure) {
   for (const int error : {0, EIO}) {
     FakeSystemCalls fake;
     if (error != 0) fake.fail(Call::kList, 3, error);
-    DIR* entries = sys::list(sys::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* entries =
+        sys::open_listing(sys::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_NE(entries, nullptr);
     int names = 0;
     int result = 0;
     const dirent* entry = nullptr;
-    while ((result = sys::next_entry(entries, entry)) == 0 && entry != nullptr) ++names;
-    sys::end_list(entries);
+    while ((result = sys::read_entry(entries, entry)) == 0 && entry != nullptr) ++names;
+    sys::close_listing(entries);
     EXPECT_EQ(result, error);
     EXPECT_EQ(entry, nullptr);
     EXPECT_EQ(names, error == 0 ? 3 : 2);  // ".", ".." and FILE

@@ -148,7 +148,7 @@ void DayfileWriter::start_write_back(std::size_t written) {
 int DayfileWriter::cut_if_pending() {
   if (!cut_pending_) return 0;
   if (regular_) {
-    if (sys::truncate(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+    if (sys::truncate_to_zero(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
   }
   cut_pending_ = false;
   return 0;
@@ -163,7 +163,7 @@ int DayfileWriter::write_out(const char* bytes, std::size_t count) {
 
 int DayfileWriter::sync_if_regular() {
   if (!regular_) return 0;
-  if (sys::sync(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+  if (sys::fsync(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
   return 0;
 }
 
@@ -171,7 +171,7 @@ int DayfileWriter::sync_if_regular() {
 // holds it is synced too.
 int DayfileWriter::sync_new_entry() {
   if (folder_fd_ < 0) return 0;
-  const int failure = sys::sync(folder_fd_) != 0 ? errno : 0;
+  const int failure = sys::fsync(folder_fd_) != 0 ? errno : 0;
   // Some file systems cannot sync a folder; the file itself is synced.
   if (failure != 0 && failure != EINVAL && failure != EROFS) {
     return error_number_for(failure, FileOp::kWrite);
