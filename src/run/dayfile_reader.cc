@@ -74,7 +74,8 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
     failure = error_number_for(errno, FileOp::kOpen);
   } else if (!S_ISREG(info.st_mode)) {
     failure = err::kFileNotFound;
-  } else if (keep_stream_out_of(info)) {
+  } else if (is_standard_output(info)) {
+    move_standard_output_off(info);
     failure = err::kFileAlreadyOpen;  // the stream would go into the input
   } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
              sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

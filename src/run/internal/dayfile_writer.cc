@@ -59,7 +59,10 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   const bool exists = sys::stat(host, &info) == 0;
   if (exists) {
     if (is_the_input(info, input)) fatal_error(err::kFileAlreadyOpen);
-    if (keep_stream_out_of(info)) fatal_error(err::kFileAlreadyOpen);
+    if (is_standard_output(info)) {
+      move_standard_output_off(info);
+      fatal_error(err::kFileAlreadyOpen);
+    }
     if (S_ISDIR(info.st_mode)) fatal_error(err::kPathFileAccessError);
     if ((info.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
     if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
@@ -74,7 +77,9 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
     failure = error_number_for(errno, FileOp::kCreate);
   }
   // The name may have been pointed at the input since the test above.
-  if (failure == 0 && (is_the_input(info, input) || keep_stream_out_of(info))) {
+  if (failure == 0 && is_the_input(info, input)) failure = err::kFileAlreadyOpen;
+  if (failure == 0 && is_standard_output(info)) {
+    move_standard_output_off(info);
     failure = err::kFileAlreadyOpen;
   }
   if (failure != 0) {
