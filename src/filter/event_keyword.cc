@@ -1,6 +1,7 @@
 #include "filter/event_keyword.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -265,32 +266,51 @@ namespace {
 // candidate for a bucket when the low and high halves of its byte and of the
 // byte after it are each those of some keyword of that bucket. Four table
 // lookups (vpshufb) a byte pair give, 32 positions at a time, the buckets
-// each may start; the buckets are chosen so that few other pairs get through
-// (the keywords' pairs BA, Gh Ch, Do Lo No, De Re, En In, Up Ex, Sy, Ca).
+// each may start. The buckets are given by the keywords' first two bytes,
+// grouped so that few other pairs get through.
 constexpr int kBuckets = 8;
-constexpr unsigned char kBucketOf[kKeywordCount] = {
-    0,  // BAUD CALL
-    1,  // Ghost Task
-    2,  // Download
-    5,  // Upload
-    2,  // Loaded
-    1,  // Chat Request
-    3,  // Deleted
-    4,  // Entered
-    3,  // Read
-    6,  // System Startup
-    6,  // System Shutdown
-    5,  // External Event
-    2,  // No Input
-    7,  // Call Time Limit
-    4,  // Invalid Logon
-    2,  // Loss of Carrier
-    2,  // Logged off at
+constexpr std::array<std::string_view, kBuckets> kBucketPairs = {
+    "BA", "GhCh", "DoLoNo", "DeRe", "EnIn", "UpEx", "Sy", "Ca",
 };
-constexpr bool every_bucket_fits() {
+
+// The bucket of the keyword, by its first two bytes; kBuckets for none.
+constexpr int bucket_of(std::string_view keyword) {
+  for (int bucket = 0; bucket < kBuckets; ++bucket) {
+    const std::string_view pairs = kBucketPairs[bucket];
+    for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
+      if (keyword.substr(0, 2) == pairs.substr(at, 2)) return bucket;
+    }
+  }
+  return kBuckets;
+}
+
+constexpr std::array<unsigned char, kKeywordCount> kBucketOf = [] {
+  std::array<unsigned char, kKeywordCount> buckets{};
+  for (int k = 0; k < kKeywordCount; ++k) {
+    buckets[k] = static_cast<unsigned char>(bucket_of(kEventKeywordTexts[k]));
+  }
+  return buckets;
+}();
+
+constexpr bool every_keyword_in_a_bucket() {
   return std::ranges::all_of(kBucketOf, [](unsigned char bucket) { return bucket < kBuckets; });
 }
-static_assert(every_bucket_fits());
+static_assert(every_keyword_in_a_bucket(), "a keyword's first two bytes are in no bucket");
+
+constexpr bool every_pair_a_keywords() {
+  return std::ranges::all_of(kBucketPairs, [](std::string_view pairs) {
+    for (std::size_t at = 0; at + 1 < pairs.size(); at += 2) {
+      const std::string_view pair = pairs.substr(at, 2);
+      if (std::ranges::none_of(kEventKeywordTexts, [&](std::string_view keyword) {
+            return keyword.substr(0, 2) == pair;
+          })) {
+        return false;
+      }
+    }
+    return pairs.size() % 2 == 0;
+  });
+}
+static_assert(every_pair_a_keywords(), "a bucket holds a pair that begins no keyword");
 
 // For each half (low, high) of each byte (first, second) of a pair, the
 // buckets whose keywords have that value there.
