@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/count_model.h"
 #include "fuzz/fuzz_check.h"
-#include "run/fatal_error.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "filter/event_filter.h"
 #include "filter/event_keyword.h"
@@ -24,7 +25,6 @@
 #include "fuzz/count_model.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/node_model.h"
-#include "run/fatal_error.h"
 
 namespace {
 

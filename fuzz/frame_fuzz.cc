@@ -22,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "console/screen.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/fuzz_check.h"
 #include "internal/frame_builder.h"
 #include "internal/glyphs.h"
-#include "run/fatal_error.h"
 
 namespace {
 

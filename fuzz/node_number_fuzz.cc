@@ -8,11 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "filter/node_number.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/node_model.h"
 #include "internal/number_value.h"
-#include "run/fatal_error.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/fuzz_check.h"
 #include "run/dayfile_reader.h"
-#include "run/fatal_error.h"
 #include "run/host_path.h"
 
 namespace {

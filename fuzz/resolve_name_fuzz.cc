@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/fuzz_check.h"
 #include "run/dos_name.h"
-#include "run/fatal_error.h"
 
 namespace {
 

@@ -4,6 +4,11 @@
 # targets it links, and a target links no target whose headers it does not
 # include. Every file under src/ belongs to exactly one target.
 #
+# The targets are listed bottom up: a target links only targets listed
+# before it, so that no library includes from one above it. A library is its
+# folder: a file in src/<folder>/ belongs to the target named <folder> or
+# ending in _<folder> (tarnwick_console for src/console/).
+#
 # A header in a folder's internal/ is private to its target: it is included
 # as "internal/<name>.h", by files of that target only, and never by one of
 # the target's public headers (whoever includes that would reach it too).
@@ -38,6 +43,22 @@ foreach(target IN LISTS tarnwick_targets)
       endif()
       list(APPEND headers "${CMAKE_MATCH_1}")
       list(APPEND header_owners ${target})
+    endif()
+  endforeach()
+endforeach()
+
+foreach(target IN LISTS tarnwick_targets)
+  foreach(file IN LISTS ${target}_files)
+    string(FIND "${file}" "${SOURCE}/" at)
+    if(NOT at EQUAL 0)
+      continue()  # a generated file
+    endif()
+    file(RELATIVE_PATH relative ${SOURCE} ${file})
+    if(relative MATCHES "^([^/]+)/")
+      set(folder ${CMAKE_MATCH_1})
+      if(NOT target STREQUAL folder AND NOT target MATCHES "_${folder}$")
+        list(APPEND problems "${file} lies in ${folder}/ but belongs to ${target}")
+      endif()
     endif()
   endforeach()
 endforeach()
@@ -96,9 +117,14 @@ foreach(target IN LISTS tarnwick_targets)
   list(REMOVE_DUPLICATES included)
 
   set(linked "")
+  list(FIND tarnwick_targets ${target} level)
   foreach(link IN LISTS ${target}_links)
-    if(link IN_LIST tarnwick_targets)
+    list(FIND tarnwick_targets "${link}" link_level)
+    if(link_level GREATER_EQUAL 0)
       list(APPEND linked ${link})
+      if(link_level GREATER level)
+        list(APPEND problems "${target} links ${link}, which stands above it")
+      endif()
     endif()
   endforeach()
 

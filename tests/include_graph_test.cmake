@@ -1,7 +1,8 @@
-# The include check itself, on two small trees of its own: one it must pass,
-# and one in which a library reaches another's private header (spelled
-# either way), a public header includes a private one, and a library
-# includes a header of a library it does not link.
+# The include check itself, on small trees of its own: one it must pass; one
+# in which a library reaches another's private header (spelled either way),
+# a public header includes a private one, and a library includes a header of
+# a library it does not link; and one in which a library links one above it
+# and a header lies in the folder of another library than its own.
 #
 # -DCHECK: include_graph.cmake; -DWORK: a scratch folder.
 cmake_minimum_required(VERSION 3.20)
@@ -58,5 +59,27 @@ foreach(problem IN LISTS expected)
     message(FATAL_ERROR "the check does not say: ${problem}\nIt says:\n${output}")
   endif()
 endforeach()
+make_tree(upside_down "#include \"lower/lower.h\"\n" "#pragma once\n")
+set(src ${WORK}/upside_down/src)
+file(WRITE ${src}/lower/lower.cc "#include \"upper/upper.h\"\n#include \"internal/secret.h\"\n")
+file(WRITE ${src}/upper/stray.h "#pragma once\n")
+file(APPEND ${WORK}/upside_down/graph.cmake
+     "set(lower_files \"${src}/lower/lower.h;${src}/lower/lower.cc;${src}/lower/internal/secret.h;"
+     "${src}/upper/stray.h\")\n"
+     "set(lower_links \"upper\")\n"
+     "set(upper_links \"\")\n")
+file(WRITE ${src}/upper/upper.cc "#include \"upper/upper.h\"\n")
+run_check(upside_down result output)
+if(result EQUAL 0)
+  message(FATAL_ERROR "the check passes a tree upside down:\n${output}")
+endif()
+foreach(problem IN ITEMS "lower links upper, which stands above it"
+                         "${src}/upper/stray.h lies in upper/ but belongs to lower")
+  string(FIND "${output}" "${problem}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the check does not say: ${problem}\nIt says:\n${output}")
+  endif()
+endforeach()
+
 file(REMOVE_RECURSE ${WORK})
-message(STATUS "the include check passes the sound tree and names each fault of the broken one")
+message(STATUS "the include check passes the sound tree and names each fault of the others")

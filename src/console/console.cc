@@ -2,14 +2,14 @@
 
 #include <array>
 
+#include "base/contract.h"
+#include "base/fatal_error.h"
+#include "base/low_byte_scan.h"
 #include "console/count_text.h"
-#include "console/low_byte_scan.h"
 #include "internal/pacer.h"
 #include "internal/stream_sink.h"
 #include "internal/terminal_display.h"
 #include "internal/terminal_session.h"
-#include "run/contract.h"
-#include "run/fatal_error.h"
 
 namespace tarnwick {
 

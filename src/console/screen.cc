@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/contract.h"
+#include "base/contract.h"
 
 namespace tarnwick {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "console/screen_layout.h"
 #include "filter/event_keyword.h"
 #include "filter/node_number.h"
-#include "run/fatal_error.h"
 
 namespace tarnwick {
 
@@ -26,43 +26,30 @@ void EventFilter::process_line(std::string_view line, Console& console, LineOutp
   // cannot be read ends the run here, before anything of the line is kept.
   const int node = node_number(line);
 
-  switch (find_event_keyword(line)) {
-    case EventKeyword::kBaudCall:
+  switch (action_of(find_event_keyword(line))) {
+    case KeywordAction::kNewCall:
       // A new call: the line before it goes out with it, and whatever ran
       // on that line's node is over.
       out.write_line(held_line());
       out.write_line(line);
       flags_.clear(held_node_);
       break;
-    case EventKeyword::kGhostTask:
+    case KeywordAction::kGhostTask:
       flags_.set(held_node_);
       break;
-    case EventKeyword::kDownload:
-    case EventKeyword::kUpload:
-    case EventKeyword::kLoaded:
-    case EventKeyword::kChatRequest:
-    case EventKeyword::kDeleted:
-    case EventKeyword::kEntered:
-    case EventKeyword::kRead:
-    case EventKeyword::kSystemStartup:
-    case EventKeyword::kSystemShutdown:
-    case EventKeyword::kExternalEvent:
-    case EventKeyword::kNoInput:
-    case EventKeyword::kCallTimeLimit:
-    case EventKeyword::kInvalidLogon:
-    case EventKeyword::kLossOfCarrier:
+    case KeywordAction::kEvent:
       if (!flags_.is_set(node)) {
         out.write_line(line);
       }
       break;
-    case EventKeyword::kLoggedOffAt:
+    case KeywordAction::kEndSession:
       if (flags_.is_set(node)) {
         flags_.clear(node);
       } else {
         out.write_line(line);
       }
       break;
-    case EventKeyword::kNone:
+    case KeywordAction::kNone:
       break;
   }
 

@@ -1,13 +1,27 @@
-// The event keywords of a dayfile line: 17 texts in a fixed order. When a
-// line holds several, the first of them in this order decides what the line
-// is, wherever the others stand in the line.
+// The event keywords of a dayfile line and what each makes the filter do:
+// 17 texts in a fixed order. When a line holds several, the first of them in
+// this order decides what the line is, wherever the others stand in the line.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace tarnwick {
 
+// What a line's keyword makes the filter do with the line.
+enum class KeywordAction {
+  kNone,        // no keyword: the line is only held, as every line is
+  kNewCall,     // the held line and this one are written, and whatever ran
+                // on the held line's node is over
+  kGhostTask,   // a Ghost Task session starts on the held line's node
+  kEvent,       // written unless a Ghost Task session runs on the line's node
+  kEndSession,  // ends the node's Ghost Task session, or is written
+};
+
+// The keywords by name, in table order: EventKeyword(i + 1) is row i of
+// kEventKeywords.
 enum class EventKeyword {
   kNone,  // the line holds none of the keywords
   kBaudCall,
@@ -29,20 +43,69 @@ enum class EventKeyword {
   kLoggedOffAt,
 };
 
-// The keyword texts, in their order; entry i is EventKeyword(i + 1). Each is
-// matched byte for byte, case-sensitively, anywhere in a line.
-// clang-format off
-inline constexpr std::array<std::string_view, 17> kEventKeywordTexts = {
-    "BAUD CALL",      "Ghost Task",      "Download",       "Upload",
-    "Loaded",         "Chat Request",    "Deleted",        "Entered",
-    "Read ",          "System Startup",  "System Shutdown", "External Event",
-    "No Input",       "Call Time Limit", "Invalid Logon",  "Loss of Carrier",
-    "Logged off at",
+struct KeywordRow {
+  EventKeyword keyword;
+  std::string_view text;  // matched byte for byte, case-sensitively, anywhere in a line
+  KeywordAction action;
 };
+
+// The one table of the keywords. The texts, the actions and the searches'
+// tables are all taken from it.
+// clang-format off
+inline constexpr std::array<KeywordRow, 17> kEventKeywords = {{
+    {EventKeyword::kBaudCall,       "BAUD CALL",       KeywordAction::kNewCall},
+    {EventKeyword::kGhostTask,      "Ghost Task",      KeywordAction::kGhostTask},
+    {EventKeyword::kDownload,       "Download",        KeywordAction::kEvent},
+    {EventKeyword::kUpload,         "Upload",          KeywordAction::kEvent},
+    {EventKeyword::kLoaded,         "Loaded",          KeywordAction::kEvent},
+    {EventKeyword::kChatRequest,    "Chat Request",    KeywordAction::kEvent},
+    {EventKeyword::kDeleted,        "Deleted",         KeywordAction::kEvent},
+    {EventKeyword::kEntered,        "Entered",         KeywordAction::kEvent},
+    {EventKeyword::kRead,           "Read ",           KeywordAction::kEvent},
+    {EventKeyword::kSystemStartup,  "System Startup",  KeywordAction::kEvent},
+    {EventKeyword::kSystemShutdown, "System Shutdown", KeywordAction::kEvent},
+    {EventKeyword::kExternalEvent,  "External Event",  KeywordAction::kEvent},
+    {EventKeyword::kNoInput,        "No Input",        KeywordAction::kEvent},
+    {EventKeyword::kCallTimeLimit,  "Call Time Limit", KeywordAction::kEvent},
+    {EventKeyword::kInvalidLogon,   "Invalid Logon",   KeywordAction::kEvent},
+    {EventKeyword::kLossOfCarrier,  "Loss of Carrier", KeywordAction::kEvent},
+    {EventKeyword::kLoggedOffAt,    "Logged off at",   KeywordAction::kEndSession},
+}};
 // clang-format on
 
+constexpr bool rows_in_keyword_order() {
+  for (std::size_t i = 0; i < kEventKeywords.size(); ++i) {
+    if (kEventKeywords[i].keyword != static_cast<EventKeyword>(i + 1)) return false;
+  }
+  return true;
+}
+static_assert(rows_in_keyword_order(), "row i of the table must be EventKeyword(i + 1)");
+
+constexpr bool texts_apart() {
+  for (std::size_t a = 0; a < kEventKeywords.size(); ++a) {
+    for (std::size_t b = a + 1; b < kEventKeywords.size(); ++b) {
+      if (kEventKeywords[a].text == kEventKeywords[b].text) return false;
+    }
+  }
+  return true;
+}
+static_assert(texts_apart(), "a keyword stands in the table once");
+
+// The keyword texts, in table order; entry i is EventKeyword(i + 1).
+inline constexpr std::array<std::string_view, kEventKeywords.size()> kEventKeywordTexts = [] {
+  std::array<std::string_view, kEventKeywords.size()> texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kEventKeywords[i].text;
+  return texts;
+}();
+
+// What the keyword makes the filter do.
+constexpr KeywordAction action_of(EventKeyword keyword) {
+  if (keyword == EventKeyword::kNone) return KeywordAction::kNone;
+  return kEventKeywords[static_cast<std::size_t>(keyword) - 1].action;
+}
+
 // The first keyword, in table order, that occurs anywhere in line. Uses the
-// vector search where the machine has one, else the portable search.
+// fastest search the machine can run, chosen on the first call.
 EventKeyword find_event_keyword(std::string_view line);
 
 // The same search one byte at a time, on any machine.
@@ -54,7 +117,19 @@ EventKeyword find_event_keyword_sse2(std::string_view line);
 
 // The same search 32 positions at a time; only where the machine has AVX2.
 EventKeyword find_event_keyword_avx2(std::string_view line);
+// Whether this machine can run the AVX2 search (asks the processor).
 bool have_avx2();
 #endif
+
+// A way of searching, by its name ("portable", "sse2", "avx2").
+struct KeywordSearch {
+  const char* name;
+  EventKeyword (*find)(std::string_view line);
+};
+
+// Every search this machine can run, the portable one first and the one
+// find_event_keyword uses last. Safe to call at any time, even from another
+// file's static initializer.
+std::span<const KeywordSearch> keyword_searches();
 
 }  // namespace tarnwick

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "base/fatal_error.h"
 #include "internal/number_value.h"
-#include "run/fatal_error.h"
 
 namespace tarnwick {
 

@@ -7,11 +7,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "console/low_byte_scan.h"
-#include "console/system_calls.h"
+#include "base/fatal_error.h"
+#include "base/low_byte_scan.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
-#include "run/fatal_error.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 
@@ -74,7 +74,8 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
     failure = error_number_for(errno, FileOp::kOpen);
   } else if (!S_ISREG(info.st_mode)) {
     failure = err::kFileNotFound;
-  } else if (keep_stream_out_of(info)) {
+  } else if (is_standard_output(info)) {
+    move_standard_output_off(info);
     failure = err::kFileAlreadyOpen;  // the stream would go into the input
   } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
              sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -121,7 +122,7 @@ void DayfileReader::check_not_shortened() const {
   }
 }
 
-bool DayfileReader::next_block() {
+bool DayfileReader::read_next_block() {
   if (!refill()) return false;
   index_block();
   return true;
@@ -159,7 +160,7 @@ std::size_t DayfileReader::next_special(std::size_t from) const {
 
 bool DayfileReader::at_end() {
   if (end_) return true;
-  if (position_ == fill_ && !next_block()) return true;
+  if (position_ == fill_ && !read_next_block()) return true;
   if (buffer_[position_] == kCtrlZ) {
     end_ = true;
     return true;
@@ -202,7 +203,7 @@ std::string_view DayfileReader::gather_line() {
   // return right after one is text too.
   bool after_line_feed = false;
   for (;;) {
-    if (position_ == fill_ && !next_block()) break;
+    if (position_ == fill_ && !read_next_block()) break;
     const char* block = buffer_.get();
     const char* run = block + position_;
     const char* special = block + next_special(position_);
@@ -228,7 +229,7 @@ std::string_view DayfileReader::gather_line() {
       append(special, 1);
       after_line_feed = false;
     } else {  // the carriage return that ends the line
-      if (position_ == fill_ && !next_block()) break;
+      if (position_ == fill_ && !read_next_block()) break;
       if (buffer_[position_] == kLineFeed) {
         ++position_;
       } else if (buffer_[position_] == kCtrlZ) {

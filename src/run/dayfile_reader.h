@@ -39,7 +39,7 @@ class DayfileReader {
  private:
   bool refill();                     // false at the end of the file, which sets the end flag
   void check_not_shortened() const;  // 57 when the file was cut while read
-  bool next_block();                 // refill, then index_block; every refill goes through it
+  bool read_next_block();            // refill, then index_block; every refill goes through it
   void index_block();
   std::size_t next_special(std::size_t from) const;
   std::string_view gather_line();

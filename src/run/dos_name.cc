@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/fatal_error.h"
 #include "internal/letter_case.h"
-#include "run/fatal_error.h"
 
 namespace tarnwick {
 namespace {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <utility>
 
-#include "console/system_calls.h"
+#include "base/fatal_error.h"
 #include "internal/letter_case.h"
-#include "run/fatal_error.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 namespace {
@@ -57,7 +57,7 @@ int open_folder(const std::string& directory) {
 // The listing of an open folder, which then owns fd; nullptr, fd closed,
 // when the folder cannot be listed.
 DIR* list_folder(int fd) {
-  DIR* entries = sys::list(fd);
+  DIR* entries = sys::open_listing(fd);
   if (entries == nullptr) sys::close(fd);
   return entries;
 }
@@ -88,14 +88,14 @@ bool find_entry(const std::string& directory, const std::string& component, std:
   bool any = false;
   const dirent* entry = nullptr;
   int failure;
-  while ((failure = sys::next_entry(entries, entry)) == 0 && entry != nullptr) {
+  while ((failure = sys::read_entry(entries, entry)) == 0 && entry != nullptr) {
     if (!same_ignoring_case(entry->d_name, component)) continue;
     if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
       found.assign(entry->d_name);
       any = true;
     }
   }
-  sys::end_list(entries);
+  sys::close_listing(entries);
   check_name_error(failure);  // a listing cut short by the drive is no answer
   return any;
 }
@@ -120,13 +120,13 @@ bool directory_has_match(const std::string& directory, std::string_view pattern)
   bool found = false;
   const dirent* entry = nullptr;
   int failure = 0;
-  while (!found && (failure = sys::next_entry(entries, entry)) == 0 && entry != nullptr) {
+  while (!found && (failure = sys::read_entry(entries, entry)) == 0 && entry != nullptr) {
     const std::optional<std::string> name_83 = as_83_name(entry->d_name);
     if (!name_83 || !dos_pattern_matches(pattern, *name_83)) continue;
     struct stat info {};
     found = sys::stat_at(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
   }
-  sys::end_list(entries);
+  sys::close_listing(entries);
   check_name_error(failure);
   return found;
 }

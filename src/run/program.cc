@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/fatal_error.h"
 #include "console/screen_layout.h"
 #include "console/start_console.h"
-#include "console/system_calls.h"
 #include "filter/event_filter.h"
 #include "internal/command_line.h"
 #include "internal/dayfile_writer.h"
@@ -20,9 +20,9 @@
 #include "internal/run_end.h"
 #include "internal/usage.h"
 #include "run/dayfile_reader.h"
-#include "run/fatal_error.h"
 #include "run/host_path.h"
 #include "run/version.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "console_test_support.h"
-#include "run/fatal_error.h"
 #include "support/fatal_number.h"
 
 namespace tarnwick {

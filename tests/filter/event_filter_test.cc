@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "filter/event_keyword.h"
 #include "filter/line_output.h"
-#include "run/fatal_error.h"
 #include "support/fatal_number.h"
 
 namespace tarnwick {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <random>
@@ -14,20 +15,36 @@
 namespace tarnwick {
 namespace {
 
-// Every way of searching this machine has, each held to the same answers.
+// Every way of searching this machine has, each held to the same answers:
+// the one the program uses, and each it chooses from.
 struct Search {
   const char* name;
   EventKeyword (*find)(std::string_view);
 };
 const std::vector<Search> kSearches = [] {
-  std::vector<Search> searches = {{"default", find_event_keyword},
-                                  {"portable", find_event_keyword_portable}};
-#if defined(__SSE2__)
-  searches.push_back({"sse2", find_event_keyword_sse2});
-  if (have_avx2()) searches.push_back({"avx2", find_event_keyword_avx2});
-#endif
+  std::vector<Search> searches = {{"default", find_event_keyword}};
+  for (const KeywordSearch& search : keyword_searches()) {
+    searches.push_back({search.name, search.find});
+  }
   return searches;
 }();
+
+// The list lacks no search the processor can run, asked here apart from the
+// code that makes the list.
+TEST(FindEventKeyword, EverySearchTheMachineCanRunIsHeldToTheOthers) {
+  const auto listed = [](std::string_view name) {
+    return std::ranges::any_of(kSearches,
+                               [&](const Search& search) { return search.name == name; });
+  };
+  EXPECT_TRUE(listed("portable"));
+#if defined(__SSE2__)
+  EXPECT_TRUE(listed("sse2"));
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_TRUE(listed("avx2")) << "the machine has AVX2";
+  }
+#endif
+}
 
 struct KeywordCase {
   std::string_view line;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support/fatal_number.h"
 #include "support/param_name.h"
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "dayfile_test_support.h"
-#include "run/fatal_error.h"
 #include "support/fatal_number.h"
 
 namespace tarnwick {

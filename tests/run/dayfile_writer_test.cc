@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fatal_error.h"
 #include "dayfile_test_support.h"
-#include "run/fatal_error.h"
 #include "support/fatal_number.h"
 
 namespace tarnwick {

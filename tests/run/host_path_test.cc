@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "run/dayfile_reader.h"
-#include "run/fatal_error.h"
 #include "support/fake_system_calls.h"
 #include "support/fatal_number.h"
 #include "support/temp_folder.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/system_calls.h"
+#include "system/system_calls.h"
 
 namespace tarnwick::test {
 

@@ -1,7 +1,7 @@
 // The number of the fatal error that a call raises.
 #pragma once
 
-#include "run/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace tarnwick::test {
 

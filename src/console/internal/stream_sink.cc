@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/system_calls.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 

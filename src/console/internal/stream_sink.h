@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/low_byte_scan.h"
+#include "base/low_byte_scan.h"
 
 namespace tarnwick {
 

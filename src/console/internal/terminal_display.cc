@@ -2,8 +2,8 @@
 
 #include <sys/ioctl.h>
 
-#include "console/system_calls.h"
 #include "internal/terminal_session.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "run/contract.h"
+#include "base/contract.h"
 
 namespace tarnwick {
 

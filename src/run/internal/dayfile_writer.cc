@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/system_calls.h"
+#include "base/fatal_error.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
-#include "run/fatal_error.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 
@@ -56,7 +56,10 @@ TestedName test_name(const char* host) {
 // even where the process could write it anyway, as root can).
 void check_existing(const char* host, const struct stat& file, const DayfileReader& input) {
   if (is_the_input(file, input)) fatal_error(err::kFileAlreadyOpen);
-  if (keep_stream_out_of(file)) fatal_error(err::kFileAlreadyOpen);
+  if (is_standard_output(file)) {
+    move_standard_output_off(file);
+    fatal_error(err::kFileAlreadyOpen);
+  }
   if (S_ISDIR(file.st_mode)) fatal_error(err::kPathFileAccessError);
   if ((file.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
   if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
@@ -86,7 +89,11 @@ int open_tested(const char* host, const TestedName& tested, int& failure) {
 // owner, or a new regular file; and no dayfile that is in use. 0 or the
 // fatal error.
 int check_opened(const TestedName& tested, const struct stat& opened, const DayfileReader& input) {
-  if (is_the_input(opened, input) || keep_stream_out_of(opened)) return err::kFileAlreadyOpen;
+  if (is_the_input(opened, input)) return err::kFileAlreadyOpen;
+  if (is_standard_output(opened)) {
+    move_standard_output_off(opened);
+    return err::kFileAlreadyOpen;
+  }
   if (tested.exists) {
     if (!same_file(opened, tested.file)) return err::kPathFileAccessError;
     if ((opened.st_mode & S_IWUSR) == 0) return err::kPathFileAccessError;
@@ -243,7 +250,7 @@ void DayfileWriter::start_write_back(std::size_t written) {
 int DayfileWriter::cut_if_pending() {
   if (!cut_pending_) return 0;
   if (regular_) {
-    if (sys::truncate(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+    if (sys::truncate_to_zero(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
   }
   cut_pending_ = false;
   return 0;
@@ -258,7 +265,7 @@ int DayfileWriter::write_out(const char* bytes, std::size_t count) {
 
 int DayfileWriter::sync_if_regular() {
   if (!regular_) return 0;
-  if (sys::sync(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+  if (sys::fsync(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
   return 0;
 }
 
@@ -271,7 +278,7 @@ int DayfileWriter::sync_new_entry() {
     return 0;
   }
   if (folder_fd_ < 0) return 0;
-  const int failure = sys::sync(folder_fd_) != 0 ? errno : 0;
+  const int failure = sys::fsync(folder_fd_) != 0 ? errno : 0;
   // Some file systems cannot sync a folder; the file itself is synced.
   if (failure != 0 && failure != EINVAL && failure != EROFS) {
     return error_number_for(failure, FileOp::kWrite);

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "run/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #include "internal/run_end.h"
 
+#include "base/fatal_error.h"
 #include "console/keyboard.h"
-#include "console/system_calls.h"
-#include "run/fatal_error.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 

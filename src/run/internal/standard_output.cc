@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/system_calls.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 
@@ -16,8 +16,16 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Where the stream goes instead: standard error when the user can see it
-// there, else nowhere.
+}  // namespace
+
+bool is_standard_output(const struct stat& file) {
+  if (S_ISCHR(file.st_mode)) return false;
+  struct stat output {};
+  return sys::fstat(kStandardOutput, &output) == 0 && same_file(output, file);
+}
+
+// The stream goes to standard error when the user can see it there, else
+// nowhere.
 void move_standard_output_off(const struct stat& file) {
   struct stat error {};
   if (sys::fstat(kStandardError, &error) == 0 && !same_file(error, file) &&
@@ -30,16 +38,6 @@ void move_standard_output_off(const struct stat& file) {
     (void)::dup2(null, kStandardOutput);
     sys::close(null);
   }
-}
-
-}  // namespace
-
-bool keep_stream_out_of(const struct stat& file) {
-  if (S_ISCHR(file.st_mode)) return false;
-  struct stat output {};
-  if (sys::fstat(kStandardOutput, &output) != 0 || !same_file(output, file)) return false;
-  move_standard_output_off(file);
-  return true;
 }
 
 }  // namespace tarnwick

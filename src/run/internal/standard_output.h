@@ -7,13 +7,15 @@
 
 namespace tarnwick {
 
-// Keeps the stream out of a dayfile: true when the file is the one that
-// standard output writes to (the same device and inode; a character device
-// such as /dev/null holds no dayfile and is passed over). Standard output is
-// then moved off that file at once, so that neither the text shown so far
-// nor a report goes into it: to standard error when that is another file and
-// no regular file, else to /dev/null. The caller raises 55, "File already
-// open".
-bool keep_stream_out_of(const struct stat& file);
+// Whether the file is the one that standard output writes to (the same
+// device and inode; a character device such as /dev/null holds no dayfile and
+// is passed over).
+bool is_standard_output(const struct stat& file);
+
+// Moves standard output off the file it writes to, so that neither the text
+// shown so far nor a report goes into it: to standard error when that is
+// another file and no regular file, else to /dev/null. For a dayfile that
+// is_standard_output; the caller then raises 55, "File already open".
+void move_standard_output_off(const struct stat& file);
 
 }  // namespace tarnwick

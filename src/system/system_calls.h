@@ -2,8 +2,8 @@
 // the dayfiles, the folder listings of the name lookups and the console's
 // output all go through it. A call that a signal interrupts (EINTR) is
 // retried here and nowhere else, and write_all is the one loop that writes a
-// whole block. It is a small library of its own (tarnwick_system_calls),
-// below the console and the run, which both link it.
+// whole block. It is a library of its own (tarnwick_system), below the
+// console and the run, which both link it.
 //
 // The calls keep the C library's convention: -1 (or nullptr) with errno set,
 // unless a call says otherwise.
@@ -55,8 +55,8 @@ ssize_t read(int fd, char* buffer, std::size_t count);
 // the errno of the refusal (ENOSPC for a write that took nothing); what was
 // taken before stays written.
 int write_all(int fd, const char* bytes, std::size_t count);
-int truncate(int fd);  // to length 0
-int sync(int fd);
+int truncate_to_zero(int fd);  // cuts the open file to length 0
+int fsync(int fd);
 // Puts the whole file system that holds the open file on disk: for what
 // cannot be synced by a descriptor of its own (a folder that may not be
 // read).
@@ -79,11 +79,11 @@ int fcntl(int fd, int command, int argument = 0);
 int lock_for_writing(int fd);
 
 // A folder listing on an open folder descriptor, which it then owns.
-DIR* list(int fd);
+DIR* open_listing(int fd);
 // The next entry, or nullptr at the end of the listing: 0, else the errno of
 // a listing that failed.
-int next_entry(DIR* entries, const dirent*& entry);
-void end_list(DIR* entries);
+int read_entry(DIR* entries, const dirent*& entry);
+void close_listing(DIR* entries);
 
 }  // namespace sys
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "internal/dayfile_writer.h"
 #include "run/dayfile_reader.h"
-#include "run/fatal_error.h"
 #include "run/host_path.h"
 #include "support/fake_system_calls.h"
 #include "support/fatal_number.h"

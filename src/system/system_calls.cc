@@ -1,4 +1,4 @@
-#include "console/system_calls.h"
+#include "system/system_calls.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,11 +76,11 @@ int write_all(int fd, const char* bytes, std::size_t count) {
   return 0;
 }
 
-int truncate(int fd) {
+int truncate_to_zero(int fd) {
   return retried([&] { return g_calls->ftruncate(fd, 0); });
 }
 
-int sync(int fd) {
+int fsync(int fd) {
   return retried([&] { return g_calls->fsync(fd); });
 }
 
@@ -127,16 +127,16 @@ int lock_for_writing(int fd) {
   return retried([&] { return g_calls->fcntl_lock(fd, F_OFD_SETLK, &lock); });
 }
 
-DIR* list(int fd) { return g_calls->fdopendir(fd); }
+DIR* open_listing(int fd) { return g_calls->fdopendir(fd); }
 
-int next_entry(DIR* entries, const dirent*& entry) {
+int read_entry(DIR* entries, const dirent*& entry) {
   errno = 0;
   entry = g_calls->readdir(entries);
   if (entry == nullptr && errno != 0) return errno;
   return 0;
 }
 
-void end_list(DIR* entries) { (void)g_calls->closedir(entries); }
+void close_listing(DIR* entries) { (void)g_calls->closedir(entries); }
 
 }  // namespace sys
 

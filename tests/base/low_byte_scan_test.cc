@@ -1,4 +1,4 @@
-#include "console/low_byte_scan.h"
+#include "base/low_byte_scan.h"
 
 #include <gtest/gtest.h>
 

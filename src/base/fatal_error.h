@@ -1,7 +1,7 @@
 // A fatal run-time error: the failing step throws FatalError with the error
 // number, and the main sequence catches it and ends the run with the report.
-// Header only, a library of its own (tarnwick_fatal_error) that the console,
-// the filter and the run link, so that each can raise one. It also holds the
+// Part of the header-only base library (tarnwick_base) that the console, the
+// filter and the run link, so that each can raise one. It also holds the
 // length limit of an event line, past which reading a line is fatal error 5.
 #pragma once
 

@@ -5,7 +5,7 @@
 // are scanned sixteen bytes at a time (SSE2) or eight (elsewhere, and for the
 // rest of a text), and only the few low bytes found are looked at one by one.
 //
-// Header only, a library of its own (tarnwick_low_byte_scan) below both the
+// Part of the header-only base library (tarnwick_base), below both the
 // console, which scans its texts, and the run, whose reader marks the low
 // bytes of each block it reads.
 #pragma once

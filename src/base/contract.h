@@ -3,7 +3,7 @@
 // TARNWICK_ASSERT checks one in every build, Release too. A broken contract
 // is no condition of the run, to be reported with an error number or caught
 // by a caller: it ends the process at once, with one line on standard error
-// and SIGABRT. Header only, a library of its own (tarnwick_contract).
+// and SIGABRT. Part of the header-only base library (tarnwick_base).
 #pragma once
 
 #include <cstdio>
