@@ -14,7 +14,21 @@
 
 namespace tarnwick::test {
 
-enum class Call { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kStat, kAccess, kControl, kList };
+// kList: opening a folder's listing and each step of it; kDuplicate: dup2.
+enum class Call {
+  kOpen,
+  kRead,
+  kWrite,
+  kTruncate,
+  kSync,
+  kClose,
+  kStat,
+  kAccess,
+  kControl,
+  kList,
+  kWorkingDirectory,
+  kDuplicate,
+};
 
 struct CallRecord {
   Call call;
@@ -114,9 +128,22 @@ class FakeSystemCalls : public SystemCalls {
     if (refused(Call::kControl, fd)) return -1;
     return SystemCalls::fcntl(fd, command, argument);
   }
+  DIR* fdopendir(int fd) override {
+    if (refused(Call::kList, fd)) return nullptr;
+    return SystemCalls::fdopendir(fd);
+  }
   dirent* readdir(DIR* entries) override {
     if (refused(Call::kList, -1)) return nullptr;
     return SystemCalls::readdir(entries);
+  }
+  char* getcwd(char* buffer, std::size_t size) override {
+    if (refused(Call::kWorkingDirectory, -1)) return nullptr;
+    return SystemCalls::getcwd(buffer, size);
+  }
+  int dup2(int from, int to) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kDuplicate, to)) return -1;
+    return SystemCalls::dup2(from, to);
   }
 
  private:

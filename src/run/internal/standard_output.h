@@ -12,8 +12,20 @@ namespace tarnwick {
 // such as /dev/null holds no dayfile and is passed over). Standard output is
 // then moved off that file at once, so that neither the text shown so far
 // nor a report goes into it: to standard error when that is another file and
-// no regular file, else to /dev/null. The caller raises 55, "File already
-// open".
+// no regular file, else to /dev/null, or, when that cannot be opened either,
+// nowhere (standard output closed; the run ends right after). The caller
+// raises 55, "File already open". Every dayfile is given to it before it is
+// used, so that it knows them all.
 bool keep_stream_out_of(const struct stat& file);
+
+// Whether a fatal report is written to standard error as well: after
+// standard output was moved off a dayfile while standard error is a regular
+// file that is no dayfile of the run (a log, as in the cron line
+// `tarnwick IN OUT >> OUT 2>> errors.log`), since the stream goes nowhere.
+bool reports_go_to_standard_error();
+
+// Forgets the dayfiles seen and where reports go: a fresh start in the same
+// process (tests).
+void reset_standard_output_checks();
 
 }  // namespace tarnwick
