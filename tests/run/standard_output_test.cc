@@ -61,7 +61,7 @@ class StandardOutputTest : public ::testing::Test {
     }
     return identity(fd);
   }
-  struct stat point_at_pipe(int fd) {
+  static struct stat point_at_pipe(int fd) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
     EXPECT_EQ(::dup2(ends[1], fd), fd);

@@ -11,11 +11,14 @@
 
 #include "support/count_at_exit.h"
 
+// The C library's own allocator, under the names it exports it by.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -39,6 +42,8 @@ struct CountAtExit {
 
 }  // namespace
 
+// The C library's header names the parameters with reserved names.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 void* malloc(std::size_t size) { return fails_now() ? nullptr : __libc_malloc(size); }
@@ -52,3 +57,4 @@ void* realloc(void* block, std::size_t size) {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

@@ -48,7 +48,8 @@ void text(Console* console, std::string_view bytes) {
 void copy_to_standard_error(const ReportLine& line) {
   char bytes[sizeof line.text + 4] = {'\r', '\n'};
   std::memcpy(bytes + 2, line.text, line.length);
-  std::memcpy(bytes + 2 + line.length, "\r\n", 2);
+  bytes[line.length + 2] = '\r';
+  bytes[line.length + 3] = '\n';
   (void)sys::write_all(kStandardError, bytes, line.length + 4);
 }
 
