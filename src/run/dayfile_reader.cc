@@ -74,12 +74,15 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
     failure = error_number_for(errno, FileOp::kOpen);
   } else if (!S_ISREG(info.st_mode)) {
     failure = err::kFileNotFound;
-  } else if (is_standard_output(info)) {
-    move_standard_output_off(info);
-    failure = err::kFileAlreadyOpen;  // the stream would go into the input
-  } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
-             sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    failure = error_number_for(errno, FileOp::kOpen);  // back to blocking reads
+  } else {
+    note_dayfile(info);
+    if (is_standard_output(info)) {
+      move_standard_output_off(info);
+      failure = err::kFileAlreadyOpen;  // the stream would go into the input
+    } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
+               sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      failure = error_number_for(errno, FileOp::kOpen);  // back to blocking reads
+    }
   }
   if (failure != 0) {
     sys::close(fd);
@@ -93,6 +96,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   fill_ = 0;
   position_ = 0;
   bytes_read_ = 0;
+  size_at_open_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   end_ = false;
   line_length_ = 0;
 }
@@ -111,10 +115,15 @@ bool DayfileReader::refill() {
   return true;
 }
 
-// At the end of the file: a file now shorter than what was read from it was
-// cut while it was read (a dayfile rotated under the run), and its last line
-// may be a fragment. That is a failure of the input, not its end.
+// At the end of the file: a file that ends short of its size at the open,
+// or is now shorter than what was read from it, was cut while it was read
+// (a dayfile rotated under the run), and its last line may be a fragment.
+// That is a failure of the input, not its end. A size of 0 at the open is
+// no length (a /proc file, or a file still empty then): such a file is read
+// to its end.
 void DayfileReader::check_not_shortened() const {
+  if (size_at_open_ == 0) return;
+  if (bytes_read_ < size_at_open_) fatal_error(err::kDeviceIoError);
   struct stat info;
   if (sys::fstat(fd_, &info) != 0) fatal_error(error_number_for(errno, FileOp::kRead));
   if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) < bytes_read_) {

@@ -53,6 +53,7 @@ class DayfileReader {
   std::size_t fill_ = 0;            // bytes in the buffer
   std::size_t position_ = 0;        // next byte to take
   std::uint64_t bytes_read_ = 0;    // from the file so far
+  std::uint64_t size_at_open_ = 0;  // its size when it was opened; 0 for none
   bool end_ = true;                 // nothing more is delivered
   // One bit for each byte of the buffer: set for the bytes below 0x20, among
   // them every NUL, LF, CR and Ctrl-Z; made once for each block read.

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "base/fatal_error.h"
+#include "internal/errno_map.h"
 #include "internal/letter_case.h"
 #include "system/system_calls.h"
 
@@ -21,20 +21,25 @@ namespace {
 // getcwd is retried with a larger buffer up to this size.
 constexpr std::size_t kLongestWorkingDirectory = std::size_t{1} << 20;
 
-// A name the host cannot take at all is a bad name, and a drive that fails
-// to answer is a device error; any other failure of a lookup means that
-// nothing is there.
-void check_name_error(int error) {
-  if (error == ENAMETOOLONG || error == ELOOP) fatal_error(err::kBadFileName);
-  if (error == EIO) fatal_error(err::kDeviceIoError);
-}
+// Only a name that is not there (ENOENT, or ENOTDIR for a file on the way)
+// means that nothing is found. Any other failure to look at a file or into
+// a folder is no answer: it is the error that the table gives for it, as
+// for an open (a name too long or a loop of links is a bad name, a drive
+// that fails to answer a device error, no descriptor left too many files).
+bool is_absent(int error) { return error == ENOENT || error == ENOTDIR; }
+
+[[noreturn]] void lookup_failed(int error) { fatal_error(error_number_for(error, FileOp::kOpen)); }
+
+// A folder that may be searched but not read (EACCES, EPERM) cannot be
+// listed, though a name in it can still be reached as it is spelled.
+bool may_not_be_listed(int error) { return error == EACCES || error == EPERM; }
 
 // The host working directory, or nullopt when it cannot be read (it was
 // removed, or lies outside the process's root).
 std::optional<std::string> working_directory() {
   std::string buffer(4096, '\0');
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+    if (sys::working_directory(buffer.data(), buffer.size()) != nullptr) {
       buffer.resize(std::strlen(buffer.c_str()));
       if (buffer.empty() || buffer.front() != '/') return std::nullopt;
       return buffer;
@@ -46,20 +51,32 @@ std::optional<std::string> working_directory() {
   }
 }
 
-// A host folder opened for a lookup, or -1 when it cannot be opened: then
-// nothing is found in it.
-int open_folder(const std::string& directory) {
+// A host folder opened to look into it, or -1 when it is not there: then
+// nothing is found in it. So also, when spelled_may_stand, for a folder that
+// may not be listed: a name is then taken as it is spelled. Any other
+// failure is raised.
+int open_folder(const std::string& directory, bool spelled_may_stand) {
   const int fd = sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) check_name_error(errno);
-  return fd;
+  if (fd >= 0) return fd;
+  const int error = errno;
+  if (is_absent(error) || (spelled_may_stand && may_not_be_listed(error))) return -1;
+  lookup_failed(error);
 }
 
-// The listing of an open folder, which then owns fd; nullptr, fd closed,
-// when the folder cannot be listed.
+// The listing of an open folder, which then owns fd; a folder that cannot
+// be listed is raised, fd closed.
 DIR* list_folder(int fd) {
   DIR* entries = sys::open_listing(fd);
-  if (entries == nullptr) sys::close(fd);
-  return entries;
+  if (entries != nullptr) return entries;
+  const int error = errno;
+  sys::close(fd);
+  lookup_failed(error);
+}
+
+// The end of a listing: a listing that failed on the way is no answer.
+void end_listing(DIR* entries, int failure) {
+  sys::close_listing(entries);
+  if (failure != 0) lookup_failed(failure);
 }
 
 // Whether a host entry is spelled like the component, a to z in either case.
@@ -72,19 +89,22 @@ bool same_ignoring_case(const char* entry, std::string_view component) {
 }
 
 // Looks the component up in the host directory; on a match, found is the
-// entry's own spelling. False when nothing matches or the directory cannot
-// be read.
+// entry's own spelling. False when nothing matches, the directory is not
+// there or it may not be listed.
 bool find_entry(const std::string& directory, const std::string& component, std::string& found) {
-  const int fd = open_folder(directory);
-  if (fd < 0) return false;
+  // The exact spelling first, by its path: that takes no descriptor, so a
+  // name spelled so is found even with none left to open the folder.
+  std::string exact = directory;
+  if (exact.back() != '/') exact += '/';
+  exact += component;
   struct stat info {};
-  if (sys::stat_at(fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    sys::close(fd);
+  if (sys::stat_at(AT_FDCWD, exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     found = component;  // spelled exactly so: no other spelling can win
     return true;
   }
+  const int fd = open_folder(directory, /*spelled_may_stand=*/true);
+  if (fd < 0) return false;
   DIR* entries = list_folder(fd);
-  if (entries == nullptr) return false;
   bool any = false;
   const dirent* entry = nullptr;
   int failure;
@@ -95,8 +115,7 @@ bool find_entry(const std::string& directory, const std::string& component, std:
       any = true;
     }
   }
-  sys::close_listing(entries);
-  check_name_error(failure);  // a listing cut short by the drive is no answer
+  end_listing(entries, failure);
   return any;
 }
 
@@ -104,19 +123,19 @@ bool find_entry(const std::string& directory, const std::string& component, std:
 bool is_regular_file(const std::string& host) {
   struct stat info {};
   if (sys::stat(host.c_str(), &info) != 0) {
-    check_name_error(errno);
-    return false;
+    if (is_absent(errno)) return false;
+    lookup_failed(errno);
   }
   return S_ISREG(info.st_mode);
 }
 
 // Whether the host directory holds a regular file whose 8.3 name matches the
-// pattern. Hidden entries and names that are not 8.3 names never match.
+// pattern. Hidden entries and names that are not 8.3 names never match. A
+// folder that may not be listed has no answer for a pattern.
 bool directory_has_match(const std::string& directory, std::string_view pattern) {
-  const int fd = open_folder(directory);
+  const int fd = open_folder(directory, /*spelled_may_stand=*/false);
   if (fd < 0) return false;
   DIR* entries = list_folder(fd);
-  if (entries == nullptr) return false;
   bool found = false;
   const dirent* entry = nullptr;
   int failure = 0;
@@ -126,8 +145,7 @@ bool directory_has_match(const std::string& directory, std::string_view pattern)
     struct stat info {};
     found = sys::stat_at(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
   }
-  sys::close_listing(entries);
-  check_name_error(failure);
+  end_listing(entries, failure);
   return found;
 }
 

@@ -18,6 +18,7 @@
 #include "internal/errno_map.h"
 #include "internal/fatal_report.h"
 #include "internal/run_end.h"
+#include "internal/start_memory.h"
 #include "internal/usage.h"
 #include "run/dayfile_reader.h"
 #include "run/host_path.h"
@@ -96,6 +97,9 @@ int run_program(int argc, const char* const* argv) {
   DayfileReader reader;
   DayfileWriter writer;
   Step step = Step::kStart;
+  // Nothing before this may raise: without memory the exception itself
+  // could not be made.
+  if (!memory_to_start()) return fatal_end(err::kOutOfMemory, step, nullptr, reader, writer);
   int number = 0;
   try {
     open_standard_descriptors();

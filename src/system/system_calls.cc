@@ -36,6 +36,8 @@ int SystemCalls::fcntl_lock(int fd, int command, struct flock* lock) {
 DIR* SystemCalls::fdopendir(int fd) { return ::fdopendir(fd); }
 dirent* SystemCalls::readdir(DIR* entries) { return ::readdir(entries); }
 int SystemCalls::closedir(DIR* entries) { return ::closedir(entries); }
+char* SystemCalls::getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
+int SystemCalls::dup2(int from, int to) { return ::dup2(from, to); }
 
 namespace {
 
@@ -130,13 +132,21 @@ int lock_for_writing(int fd) {
 DIR* open_listing(int fd) { return g_calls->fdopendir(fd); }
 
 int read_entry(DIR* entries, const dirent*& entry) {
-  errno = 0;
-  entry = g_calls->readdir(entries);
-  if (entry == nullptr && errno != 0) return errno;
-  return 0;
+  for (;;) {
+    errno = 0;
+    entry = g_calls->readdir(entries);
+    if (entry != nullptr || errno == 0) return 0;
+    if (errno != EINTR) return errno;  // an interrupted step is taken again
+  }
 }
 
 void close_listing(DIR* entries) { (void)g_calls->closedir(entries); }
+
+char* working_directory(char* buffer, std::size_t size) { return g_calls->getcwd(buffer, size); }
+
+int duplicate(int from, int to) {
+  return retried([&] { return g_calls->dup2(from, to); });
+}
 
 }  // namespace sys
 

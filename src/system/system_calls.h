@@ -1,9 +1,10 @@
 // The program's system calls on files and descriptors, in one thin layer:
-// the dayfiles, the folder listings of the name lookups and the console's
-// output all go through it. A call that a signal interrupts (EINTR) is
-// retried here and nowhere else, and write_all is the one loop that writes a
-// whole block. It is a library of its own (tarnwick_system), below the
-// console and the run, which both link it.
+// the dayfiles, the folder listings and the working directory of the name
+// lookups, the moves of standard output and the console's output all go
+// through it. A call that a signal interrupts (EINTR) is retried here and
+// nowhere else, and write_all is the one loop that writes a whole block. It
+// is a library of its own (tarnwick_system), below the console
+// and the run, which both link it.
 //
 // The calls keep the C library's convention: -1 (or nullptr) with errno set,
 // unless a call says otherwise.
@@ -42,6 +43,8 @@ class SystemCalls {
   virtual DIR* fdopendir(int fd);
   virtual dirent* readdir(DIR* entries);
   virtual int closedir(DIR* entries);
+  virtual char* getcwd(char* buffer, std::size_t size);
+  virtual int dup2(int from, int to);
 };
 
 // The calls used from now on; nullptr puts the system's own back.
@@ -84,6 +87,12 @@ DIR* open_listing(int fd);
 // a listing that failed.
 int read_entry(DIR* entries, const dirent*& entry);
 void close_listing(DIR* entries);
+
+// The working directory into buffer; nullptr with errno set (ERANGE when
+// the buffer is too small for it).
+char* working_directory(char* buffer, std::size_t size);
+// Makes descriptor `to` refer to what `from` refers to (dup2); gives `to`.
+int duplicate(int from, int to);
 
 }  // namespace sys
 

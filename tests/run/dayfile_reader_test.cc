@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +26,13 @@ using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
 constexpr std::size_t kBlock = DayfileReader::kBufferSize;
+
+std::string read_file_whole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 class ReaderTest : public test::DayfileFolderTest {
  protected:
@@ -281,7 +291,9 @@ TEST_F(ReaderTest, FailedReadIsDeviceIoError) {
 
 // A dayfile cut while it is read (rotated under the run): what was read is
 // delivered line by line, the fragment at the cut is not, and the end is a
-// device error, not the end of the dayfile. A file that grows is fine.
+// device error, not the end of the dayfile. So also for a cut past what had
+// been read when it came: the file then ends short of its size at the open.
+// A file that grows is fine.
 TEST_F(ReaderTest, InputCutWhileReadIsDeviceIoError) {
   std::string bytes;
   Lines all;
@@ -289,7 +301,9 @@ TEST_F(ReaderTest, InputCutWhileReadIsDeviceIoError) {
     all.push_back("(1) Download FILE" + std::to_string(i) + ".ZIP");
     bytes += all.back() + "\r\n";
   }
-  for (const off_t cut : {off_t{0}, off_t{100}, static_cast<off_t>(kBlock - 1)}) {
+  const auto size = static_cast<off_t>(bytes.size());
+  for (const off_t cut : {off_t{0}, off_t{100}, static_cast<off_t>(kBlock - 1),
+                          static_cast<off_t>(kBlock + 1000), size - 1}) {
     const std::string host = write_file("in.lst", bytes);
     DayfileReader reader;
     reader.open_resolved(resolved("C:\\IN.LST", host));
@@ -300,9 +314,12 @@ TEST_F(ReaderTest, InputCutWhileReadIsDeviceIoError) {
       while (!reader.at_end()) lines.emplace_back(reader.read_line());
     });
     EXPECT_EQ(number, 57) << cut;
-    ASSERT_LT(lines.size(), all.size()) << cut;
-    EXPECT_EQ(lines, Lines(all.begin(), all.begin() + static_cast<long>(lines.size()))) << cut;
-    EXPECT_LT(lines.size() * (all[0].size() + 2), kBlock) << cut;
+    // Every line that lies whole, with its CR LF, in what could be read: the
+    // first block, or the file up to the cut.
+    const std::size_t readable = std::max(static_cast<std::size_t>(cut), kBlock);
+    std::size_t whole = 0;
+    for (std::size_t end = 0; (end += all[whole].size() + 2) <= readable;) ++whole;
+    EXPECT_EQ(lines, Lines(all.begin(), all.begin() + static_cast<long>(whole))) << cut;
   }
 
   const std::string host = write_file("in.lst", bytes);
@@ -317,6 +334,31 @@ TEST_F(ReaderTest, InputCutWhileReadIsDeviceIoError) {
   while (!reader.at_end()) lines.emplace_back(reader.read_line());
   EXPECT_EQ(lines.size(), all.size() + 1);
   EXPECT_EQ(lines.back(), "(1) Upload MORE");
+}
+
+// A file whose size at the open is 0 has no length to hold it to (a /proc
+// file, or one still empty then): it is read to its end.
+TEST_F(ReaderTest, FileOfSizeZeroAtTheOpenIsReadToItsEnd) {
+  struct stat info {};
+  ASSERT_EQ(::stat("/proc/version", &info), 0) << "no /proc";
+  ASSERT_EQ(info.st_size, 0);
+  const std::string expected = read_file_whole("/proc/version");
+  ASSERT_FALSE(expected.empty());
+  DayfileReader reader;
+  reader.open_resolved(resolved("C:\\PROC\\VERSION", "/proc/version"));
+  Lines lines;
+  EXPECT_EQ(fatal_number([&] {
+              while (!reader.at_end()) lines.emplace_back(reader.read_line());
+            }),
+            0);
+  EXPECT_EQ(lines, Lines{expected});  // its line feeds are text
+
+  const std::string host = write_file("in.lst", "");
+  reader.open_resolved(resolved("C:\\IN.LST", host));
+  write_file("in.lst", "(1) Upload MORE\r\n");  // written after the open
+  lines.clear();
+  while (!reader.at_end()) lines.emplace_back(reader.read_line());
+  EXPECT_EQ(lines, Lines{"(1) Upload MORE"});
 }
 
 TEST_F(ReaderTest, EmptyNameIsError52) {

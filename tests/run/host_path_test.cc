@@ -293,5 +293,115 @@ TEST_F(HostPathTest, FailedListingIsDeviceIoError) {
   }
 }
 
+// Only a folder that is not there holds nothing (ENOENT, ENOTDIR on the
+// way). A folder that cannot be opened or listed for any other reason is no
+// answer: its failure is the error the table gives for it, at the existence
+// test and at an open alike, and an interrupted listing goes on.
+TEST_F(HostPathTest, FolderThatCannotBeReadIsNoAnswer) {
+  touch("day.lst");  // not spelled as asked: found only by listing
+  enter();
+  using test::Call;
+  const struct {
+    Call call;
+    int nth;  // of its kind; the listing is opened by the first kList
+    int error;
+    int number;
+  } kCases[] = {
+      {Call::kOpen, 1, EMFILE, 67}, {Call::kOpen, 1, ENFILE, 67},    {Call::kOpen, 1, ENOMEM, 7},
+      {Call::kOpen, 1, EIO, 57},    {Call::kList, 1, ENOMEM, 7},     {Call::kList, 1, EMFILE, 67},
+      {Call::kList, 2, ENOMEM, 7},  {Call::kList, 2, EOVERFLOW, 53},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = std::to_string(static_cast<int>(c.call)) + " #" +
+                             std::to_string(c.nth) + " errno " + std::to_string(c.error);
+    for (const char* name : {"DAY.LST", "D*.LST", ""}) {
+      test::FakeSystemCalls fake;
+      fake.fail(c.call, c.nth, c.error);
+      EXPECT_EQ(fatal_number([&] { file_exists(name); }), c.number) << what << " " << name;
+    }
+    test::FakeSystemCalls fake;
+    fake.fail(c.call, c.nth, c.error);
+    DayfileReader reader;
+    EXPECT_EQ(fatal_number([&] { reader.open("DAY.LST"); }), c.number) << what;
+  }
+  for (const int absent : {ENOENT, ENOTDIR}) {
+    test::FakeSystemCalls fake;
+    fake.fail(Call::kOpen, 1, absent);
+    EXPECT_FALSE(file_exists("DAY.LST")) << absent;
+  }
+  for (const int nth : {2, 3}) {  // each step of a listing
+    test::FakeSystemCalls fake;
+    fake.fail(Call::kList, nth, EINTR);
+    EXPECT_TRUE(file_exists("DAY.LST")) << nth;
+    EXPECT_TRUE(file_exists("D*.LST")) << nth;
+  }
+}
+
+// A folder that may be searched but not read (a drop folder of mode 0333,
+// or 0711) cannot be listed: a name in it is taken as it is spelled, and the
+// file is found when it is spelled so, else not. A pattern there has no
+// answer.
+TEST_F(HostPathTest, FolderThatMayNotBeListed) {
+  touch("DAY.LST");
+  touch("other.lst");
+  enter();
+  using test::Call;
+  for (const int denied : {EACCES, EPERM}) {
+    {
+      test::FakeSystemCalls fake;
+      fake.fail(Call::kOpen, 1, denied);
+      EXPECT_TRUE(file_exists("DAY.LST")) << denied;
+      EXPECT_FALSE(file_exists("OTHER.LST")) << denied;
+      EXPECT_EQ(fake.count(Call::kOpen), 1) << denied;
+    }
+    test::FakeSystemCalls fake;
+    fake.fail(Call::kOpen, 1, denied);
+    EXPECT_EQ(fatal_number([] { file_exists("D*.LST"); }), 75) << denied;
+  }
+}
+
+// The file itself looked at: only a name that is not there is not found.
+TEST_F(HostPathTest, FileThatCannotBeLookedAtIsNoAnswer) {
+  touch("DAY.LST");
+  enter();
+  using test::Call;
+  const struct {
+    int error;
+    int number;
+  } kCases[] = {{ENOMEM, 7}, {EACCES, 75}, {EIO, 57}, {ELOOP, 64}};
+  for (const auto& c : kCases) {
+    test::FakeSystemCalls fake;
+    fake.fail(Call::kStat, 2, c.error);  // the first looks for the spelling in the folder
+    EXPECT_EQ(fatal_number([] { file_exists("DAY.LST"); }), c.number) << c.error;
+  }
+  test::FakeSystemCalls fake;
+  fake.fail(Call::kStat, 2, ENOENT);
+  EXPECT_FALSE(file_exists("DAY.LST"));
+}
+
+// The working directory through the system-call layer: one that cannot be
+// read is "Path not found" for a name that needs it; one longer than the
+// first buffer is read again into a larger one.
+TEST_F(HostPathTest, WorkingDirectoryThatCannotBeRead) {
+  touch("DAY.LST");
+  enter();
+  using test::Call;
+  for (const int error : {ENOENT, EACCES}) {
+    test::FakeSystemCalls fake;
+    fake.fail(Call::kWorkingDirectory, 1, error);
+    EXPECT_EQ(fatal_number([] { file_exists("DAY.LST"); }), 76) << error;
+  }
+  {
+    test::FakeSystemCalls fake;
+    fake.fail(Call::kWorkingDirectory, 1, ENOENT);
+    EXPECT_EQ(resolve_file("C:\\DEV\\NULL").host, "/dev/null");  // needs none
+  }
+  test::FakeSystemCalls fake;
+  fake.fail(Call::kWorkingDirectory, 1, ERANGE);
+  fake.fail(Call::kWorkingDirectory, 2, ERANGE);
+  EXPECT_EQ(resolve_file("DAY.LST").host, path("DAY.LST"));
+  EXPECT_EQ(fake.count(Call::kWorkingDirectory), 3);
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -304,6 +304,46 @@ TEST_F(ProgramTest, DayfileThatIsStandardOutputIsAlreadyOpen) {
   EXPECT_EQ(run({"DAY.LST", "/dev/null"}, options).exit_code, 0);
 }
 
+// A dayfile that is standard output while standard error is a regular file
+// of its own (a cron line: `>> OUT.LST 2>> errors.log`): the report is
+// appended to standard error, the stream goes nowhere, and no dayfile gets
+// either; also with no descriptor to spare (the standard three and the
+// input). When standard error is a dayfile too, nothing is written at all.
+TEST_F(ProgramTest, ReportOfADayfileThatIsStandardOutputGoesToTheErrorLog) {
+  const std::string input = "(1) Download A\r\n";
+  const std::string old = "old content\r\n";
+  const std::string earlier = "an earlier line of the log\n";
+  const struct {
+    const char* standard_output;
+    const char* standard_error;
+    rlim_t open_files;
+    const char* step;
+  } kCases[] = {
+      {"OUT.LST", "errors.log", 0, "0060"}, {"OUT.LST", "errors.log", 4, "0060"},
+      {"DAY.LST", "errors.log", 0, "0050"}, {"DAY.LST", "errors.log", 4, "0050"},
+      {"OUT.LST", "OUT.LST", 0, ""},        {"OUT.LST", "DAY.LST", 0, ""},
+      {"DAY.LST", "DAY.LST", 0, ""},        {"OUT.LST", "OUT.LST", 4, ""},
+  };
+  for (const auto& c : kCases) {
+    put("DAY.LST", input);
+    put("OUT.LST", old);
+    put("errors.log", earlier);
+    test::RunOptions options;
+    options.stdout_path = (dir / c.standard_output).string();
+    options.stdout_append = true;
+    options.stderr_path = (dir / c.standard_error).string();
+    options.open_files = c.open_files;
+    const Outcome r = run({"DAY.LST", "OUT.LST"}, options);
+    const std::string what = std::string(">> ") + c.standard_output + " 2>> " + c.standard_error +
+                             " ulimit -n " + std::to_string(c.open_files);
+    EXPECT_EQ(r.exit_code, 255) << what;
+    EXPECT_EQ(get("DAY.LST"), input) << what;
+    EXPECT_EQ(get("OUT.LST"), old) << what;
+    const std::string log = *c.step ? earlier + report("File already open", c.step) : earlier;
+    EXPECT_EQ(get("errors.log"), log) << what;
+  }
+}
+
 TEST_F(ProgramTest, TooManyFilesAtCreate) {
   put("DAY.LST", "(1) Download A\r\n");
   test::RunOptions options;

@@ -4,12 +4,10 @@
 // give nullptr); with TARNWICK_FAIL_NEW=N- the Nth and every one after it
 // fail, as when memory has run out for good. With TARNWICK_COUNT_NEW=path the
 // count is written to that file when the program ends.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <new>
+
+#include "support/count_at_exit.h"
 
 namespace {
 
@@ -40,18 +38,7 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
 }
 
 struct CountAtExit {
-  ~CountAtExit() {
-    const char* path = std::getenv("TARNWICK_COUNT_NEW");
-    if (!path) return;
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%ld\n", g_count);
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    if (::write(fd, text, static_cast<std::size_t>(length)) < 0) {
-      // nothing to be done: the test sees no count
-    }
-    ::close(fd);
-  }
+  ~CountAtExit() { tarnwick::test::write_count("TARNWICK_COUNT_NEW", g_count); }
 } g_count_at_exit;
 
 }  // namespace

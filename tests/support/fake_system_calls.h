@@ -15,6 +15,7 @@
 
 namespace tarnwick::test {
 
+// kList: opening a folder's listing and each step of it; kDuplicate: dup2.
 enum class Call {
   kOpen,
   kRead,
@@ -27,7 +28,9 @@ enum class Call {
   kAccess,
   kControl,
   kLock,
-  kList
+  kList,
+  kWorkingDirectory,
+  kDuplicate,
 };
 
 struct CallRecord {
@@ -143,9 +146,22 @@ class FakeSystemCalls : public SystemCalls {
     if (refused(Call::kLock, fd)) return -1;
     return SystemCalls::fcntl_lock(fd, command, lock);
   }
+  DIR* fdopendir(int fd) override {
+    if (refused(Call::kList, fd)) return nullptr;
+    return SystemCalls::fdopendir(fd);
+  }
   dirent* readdir(DIR* entries) override {
     if (refused(Call::kList, -1)) return nullptr;
     return SystemCalls::readdir(entries);
+  }
+  char* getcwd(char* buffer, std::size_t size) override {
+    if (refused(Call::kWorkingDirectory, -1)) return nullptr;
+    return SystemCalls::getcwd(buffer, size);
+  }
+  int dup2(int from, int to) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kDuplicate, to)) return -1;
+    return SystemCalls::dup2(from, to);
   }
 
  private:

@@ -46,8 +46,10 @@ struct RunOptions {
   bool stdout_pipe = false;                  // standard output a pipe the test reads
   bool stdout_append = false;                // stdout_path opened to append, not cut
   bool stderr_pipe = false;                  // standard error a pipe the test reads
+  std::string stderr_path;                   // standard error appended to this file (2>>)
   rlim_t open_files = 0;                     // 0: unchanged
   rlim_t file_size = 0;                      // largest file it may write; 0: unchanged
+  rlim_t address_space = 0;                  // bytes of memory it may map (ulimit -v); 0: unchanged
   unsigned closed = 0;                       // bit n set: started with descriptor n closed
   std::function<void(pid_t)> while_running;  // called in the parent after start
 };
@@ -91,6 +93,11 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
     dup2(in, 0);
     dup2(out, 1);
     if (options.stderr_pipe) dup2(error_ends[1], 2);
+    if (!options.stderr_path.empty()) {
+      const int error = open(options.stderr_path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+      if (error < 0) _exit(126);
+      dup2(error, 2);
+    }
     close_range(3, ~0U, 0);  // nothing inherited from the test runner
     for (int fd = 0; fd <= 2; ++fd) {
       if (options.closed & (1u << fd)) close(fd);
@@ -106,6 +113,10 @@ inline Outcome run_tarnwick(const std::filesystem::path& folder,
     if (options.file_size) {
       struct rlimit limit = {options.file_size, options.file_size};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space) {
+      struct rlimit limit = {options.address_space, options.address_space};
+      setrlimit(RLIMIT_AS, &limit);
     }
     execv(argv[0], argv.data());
     _exit(127);

@@ -112,7 +112,7 @@ TEST_F(SystemCallLayer, ListingEndsWithZeroOrTheErrnoOfItsFailure) {
   test::write_file(path_, "");
   for (const int error : {0, EIO}) {
     FakeSystemCalls fake;
-    if (error != 0) fake.fail(Call::kList, 3, error);
+    if (error != 0) fake.fail(Call::kList, 4, error);  // the open, then the third step
     DIR* entries =
         sys::open_listing(sys::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_NE(entries, nullptr);

@@ -56,6 +56,7 @@ TestedName test_name(const char* host) {
 // even where the process could write it anyway, as root can).
 void check_existing(const char* host, const struct stat& file, const DayfileReader& input) {
   if (is_the_input(file, input)) fatal_error(err::kFileAlreadyOpen);
+  note_dayfile(file);
   if (is_standard_output(file)) {
     move_standard_output_off(file);
     fatal_error(err::kFileAlreadyOpen);
@@ -90,6 +91,7 @@ int open_tested(const char* host, const TestedName& tested, int& failure) {
 // fatal error.
 int check_opened(const TestedName& tested, const struct stat& opened, const DayfileReader& input) {
   if (is_the_input(opened, input)) return err::kFileAlreadyOpen;
+  note_dayfile(opened);
   if (is_standard_output(opened)) {
     move_standard_output_off(opened);
     return err::kFileAlreadyOpen;

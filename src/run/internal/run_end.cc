@@ -1,7 +1,10 @@
 #include "internal/run_end.h"
 
+#include <cstring>
+
 #include "base/fatal_error.h"
 #include "console/keyboard.h"
+#include "internal/standard_output.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
@@ -20,6 +23,7 @@ int end_program(int code, Console& console, DayfileReader& reader, DayfileWriter
 namespace {
 
 constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
 
 // Texts of the report and the key prompt, on the console or, without one,
 // straight to standard output (a failed write is passed over there too).
@@ -39,10 +43,22 @@ void text(Console* console, std::string_view bytes) {
   }
 }
 
+// The report as the stream shows it, on standard error (a log) when
+// standard output was moved off a dayfile and goes nowhere.
+void copy_to_standard_error(const ReportLine& line) {
+  char bytes[sizeof line.text + 4] = {'\r', '\n'};
+  std::memcpy(bytes + 2, line.text, line.length);
+  bytes[line.length + 2] = '\r';
+  bytes[line.length + 3] = '\n';
+  (void)sys::write_all(kStandardError, bytes, line.length + 4);
+}
+
 void report(Console* console, int number, Step step) {
+  const ReportLine line = report_line(number, step);
   line_end(console);
-  text(console, report_line(number, step).view());
+  text(console, line.view());
   line_end(console);
+  if (reports_go_to_standard_error()) copy_to_standard_error(line);
 }
 
 }  // namespace
