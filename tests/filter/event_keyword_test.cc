@@ -15,6 +15,16 @@
 #include "support/param_name.h"
 
 namespace tarnwick {
+
+// A keyword by its text, in the messages of failed checks.
+void PrintTo(EventKeyword keyword, std::ostream* os) {
+  if (keyword == EventKeyword::kNone) {
+    *os << "no keyword";
+  } else {
+    *os << '"' << kEventKeywordTexts[static_cast<std::size_t>(keyword) - 1] << '"';
+  }
+}
+
 namespace {
 
 // Every way of searching this machine has, each held to the same answers.
@@ -38,12 +48,7 @@ struct KeywordCase {
 };
 
 void PrintTo(const KeywordCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.line) << " holds ";
-  if (c.keyword == EventKeyword::kNone) {
-    *os << "no keyword";
-  } else {
-    *os << '"' << kEventKeywordTexts[static_cast<std::size_t>(c.keyword) - 1] << '"';
-  }
+  *os << ::testing::PrintToString(c.line) << " holds " << ::testing::PrintToString(c.keyword);
 }
 
 // The cases are named by their lines.
