@@ -135,7 +135,8 @@ void check_scans(std::string_view line) {
   const std::string_view exact(block.get(), size);
 
   const std::size_t keyword = first_keyword(line);
-  const auto expected = static_cast<tarnwick::EventKeyword>(keyword == kNoKeyword ? 0 : keyword + 1);
+  const auto expected =
+      static_cast<tarnwick::EventKeyword>(keyword == kNoKeyword ? 0 : keyword + 1);
   FUZZ_CHECK(tarnwick::find_event_keyword_portable(exact) == expected);
   FUZZ_CHECK(tarnwick::find_event_keyword(exact) == expected);
 #if defined(__SSE2__)

@@ -89,7 +89,8 @@ TEST(LowByteScan, CopyPlainCopiesOnlyTextsWithoutLowBytes) {
     for (const std::size_t at : places_in(size)) {
       text.data()[at] = '\x0d';
       std::string refused(size + 8, '#');
-      ASSERT_FALSE(copy_plain(refused.data(), text.data(), size)) << "size " << size << " at " << at;
+      ASSERT_FALSE(copy_plain(refused.data(), text.data(), size))
+          << "size " << size << " at " << at;
       ASSERT_EQ(refused.substr(size), std::string(8, '#')) << "size " << size << " at " << at;
       text.data()[at] = plain_at(at);
     }

@@ -187,8 +187,8 @@ const std::vector<std::string>& backgrounds() {
 std::vector<std::string> keyword_and_near_misses(std::string_view keyword) {
   std::vector<std::string> texts = {std::string(keyword),
                                     std::string(keyword.substr(0, keyword.size() - 1))};
-  for (const std::size_t at : {std::size_t{0}, std::size_t{1}, keyword.size() / 2,
-                               keyword.size() - 1}) {
+  for (const std::size_t at :
+       {std::size_t{0}, std::size_t{1}, keyword.size() / 2, keyword.size() - 1}) {
     std::string changed(keyword);
     const char c = changed[at];
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -276,8 +276,7 @@ TEST_P(EveryPlaceOfEveryLength, SearchesAgreeWithThePortableOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKeyword, EveryPlaceOfEveryLength,
-                         ::testing::Range(std::size_t{0}, kEventKeywordTexts.size()),
-                         keyword_name);
+                         ::testing::Range(std::size_t{0}, kEventKeywordTexts.size()), keyword_name);
 
 }  // namespace
 }  // namespace tarnwick

@@ -138,7 +138,8 @@ TEST_F(RefusedCallsTest, FailedReadIsItsError) {
     EXPECT_EQ(read_all(bytes, lines), c.number) << c.nth << " " << c.error;
     const std::size_t whole = (c.nth - 1) * kBlock / 100;  // lines read whole before it
     ASSERT_EQ(lines.size(), whole) << c.nth << " " << c.error;
-    for (std::size_t i = 0; i < whole; ++i) EXPECT_EQ(lines[i] + "\r\n", bytes.substr(i * 100, 100));
+    for (std::size_t i = 0; i < whole; ++i)
+      EXPECT_EQ(lines[i] + "\r\n", bytes.substr(i * 100, 100));
   }
 }
 
@@ -154,8 +155,9 @@ TEST_F(RefusedCallsTest, FailedOpenOfTheInputIsItsError) {
     FakeSystemCalls fake;
     fake.fail(Call::kOpen, 1, c.error);
     DayfileReader reader;
-    EXPECT_EQ(fatal_number([&] { reader.open_resolved(resolved("C:\\T\\IN.LST", path("IN.LST"))); }),
-              c.number)
+    EXPECT_EQ(
+        fatal_number([&] { reader.open_resolved(resolved("C:\\T\\IN.LST", path("IN.LST"))); }),
+        c.number)
         << c.error;
     EXPECT_FALSE(reader.is_open());
     EXPECT_TRUE(left_open(fake).empty()) << c.error;
@@ -171,7 +173,7 @@ TEST_F(RefusedCallsTest, FailedOpenOfTheOutputIsItsError) {
     int nth;  // 1: the folder's, 2: the file's own
     int error;
     int number;
-  } kCases[] = {{1, EMFILE, 67}, {1, EIO, 57},     {2, EMFILE, 67},
+  } kCases[] = {{1, EMFILE, 67}, {1, EIO, 57},    {2, EMFILE, 67},
                 {2, ENOSPC, 67}, {2, EACCES, 75}, {2, EROFS, 70}};
   for (const auto& c : kCases) {
     FakeSystemCalls fake;
@@ -271,9 +273,9 @@ TEST_F(RefusedCallsTest, OnlyARegularOutputGetsTheWriteBackHint) {
   for (const bool regular : {true, false}) {
     FakeSystemCalls fake;
     DayfileWriter writer;
-    writer.create_resolved(
-        regular ? resolved("C:\\T\\OUT.LST", path("OUT.LST")) : resolved("C:\\DEV\\NULL", "/dev/null"),
-        no_input_);
+    writer.create_resolved(regular ? resolved("C:\\T\\OUT.LST", path("OUT.LST"))
+                                   : resolved("C:\\DEV\\NULL", "/dev/null"),
+                           no_input_);
     for (std::size_t i = 0; i < count; ++i) writer.write_line(line);
     writer.close();
     if (regular) {

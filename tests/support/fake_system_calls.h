@@ -34,7 +34,8 @@ struct CallRecord {
   std::string path;   // the name a call by name was given
   std::string bytes;  // what a write took, or was refused
   int error = 0;      // the errno the fake made the call fail with
-  std::size_t asked = 0;  // the count a read or a write was given
+  // The count a read or a write was given.
+  std::size_t asked = 0;
 };
 
 class FakeSystemCalls : public SystemCalls {
