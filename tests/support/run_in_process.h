@@ -25,11 +25,27 @@ struct InProcessOutcome {
   std::string out;  // everything the run put on standard output
 };
 
+// A descriptor of the harness moved to 3 or above, so that it is none of the
+// standard ones even when the test runs without them.
+inline int above_standard(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
+// Puts a standard descriptor back as saved, or closed when it was.
+inline void put_back(int saved, int fd) {
+  if (saved >= 0) {
+    ::dup2(saved, fd);
+    ::close(saved);
+  } else {
+    ::close(fd);
+  }
+}
+
 inline InProcessOutcome run_in_process(const std::filesystem::path& folder,
                                        const std::vector<std::string>& args) {
-  // Standard output goes to a file outside the folder, which the run lists.
-  std::string out_path = (std::filesystem::temp_directory_path() / "tarnwick-out-XXXXXX").string();
-  const int out = ::mkstemp(out_path.data());
   std::vector<const char*> argv = {"tarnwick"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -38,23 +54,25 @@ inline InProcessOutcome run_in_process(const std::filesystem::path& folder,
   struct sigaction saved_actions[4] = {};
   for (int i = 0; i < 4; ++i) ::sigaction(signals[i], nullptr, &saved_actions[i]);
   std::fflush(stdout);
-  const int saved_in = ::dup(0);
-  const int saved_out = ::dup(1);
+  const int saved_in = ::fcntl(0, F_DUPFD_CLOEXEC, 3);  // -1 when there is none
+  const int saved_out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
   const std::filesystem::path saved_folder = std::filesystem::current_path();
-  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Standard output goes to a file outside the folder, which the run lists.
+  std::string out_path = (std::filesystem::temp_directory_path() / "tarnwick-out-XXXXXX").string();
+  const int out = above_standard(::mkstemp(out_path.data()));
+  const int in = above_standard(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   InProcessOutcome outcome;
-  if (saved_in >= 0 && saved_out >= 0 && in >= 0 && out >= 0) {
+  if (in >= 0 && out >= 0) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     std::filesystem::current_path(folder);
     outcome.exit_code = run_program(static_cast<int>(argv.size()) - 1, argv.data());
     std::filesystem::current_path(saved_folder);
-    ::dup2(saved_in, 0);
-    ::dup2(saved_out, 1);
   }
-  for (const int fd : {saved_in, saved_out, in, out}) {
-    if (fd >= 0) ::close(fd);
-  }
+  put_back(saved_in, 0);
+  put_back(saved_out, 1);
+  if (in >= 0) ::close(in);
+  if (out >= 0) ::close(out);
   for (int i = 0; i < 4; ++i) ::sigaction(signals[i], &saved_actions[i], nullptr);
   outcome.out = read_file(out_path);
   ::unlink(out_path.c_str());
