@@ -153,7 +153,7 @@ TEST_F(RefusedCallsTest, FailedOpenOfTheInputIsItsError) {
   write_file("IN.LST", "(1) Download A\r\n");
   for (const auto& c : kCases) {
     FakeSystemCalls fake;
-    fake.fail(Call::kOpen, 1, c.error);
+    fake.fail_on_file(Call::kOpen, "IN.LST", c.error);
     DayfileReader reader;
     EXPECT_EQ(
         fatal_number([&] { reader.open_resolved(resolved("C:\\T\\IN.LST", path("IN.LST"))); }),
@@ -169,28 +169,31 @@ TEST_F(RefusedCallsTest, FailedOpenOfTheInputIsItsError) {
 // nothing is made and nothing is left open. A folder that may not be read is
 // only not synced.
 TEST_F(RefusedCallsTest, FailedOpenOfTheOutputIsItsError) {
+  const std::string folder = folder_.path().filename().string();
   const struct {
-    int nth;  // 1: the folder's, 2: the file's own
+    const char* what;
+    std::string name;
     int error;
     int number;
-  } kCases[] = {{1, EMFILE, 67}, {1, EIO, 57},    {2, EMFILE, 67},
-                {2, ENOSPC, 67}, {2, EACCES, 75}, {2, EROFS, 70}};
+  } kCases[] = {{"folder", folder, EMFILE, 67},  {"folder", folder, EIO, 57},
+                {"file", "OUT.LST", EMFILE, 67}, {"file", "OUT.LST", ENOSPC, 67},
+                {"file", "OUT.LST", EACCES, 75}, {"file", "OUT.LST", EROFS, 70}};
   for (const auto& c : kCases) {
     FakeSystemCalls fake;
-    fake.fail(Call::kOpen, c.nth, c.error);
+    fake.fail_on_file(Call::kOpen, c.name, c.error);
     DayfileWriter writer;
     EXPECT_EQ(fatal_number([&] {
                 writer.create_resolved(resolved("C:\\T\\OUT.LST", path("OUT.LST")), no_input_);
               }),
               c.number)
-        << c.nth << " " << c.error;
+        << c.what << " " << c.error;
     EXPECT_FALSE(writer.is_open());
-    EXPECT_TRUE(left_open(fake).empty()) << c.nth << " " << c.error;
-    EXPECT_FALSE(std::filesystem::exists(path("OUT.LST"))) << c.nth << " " << c.error;
+    EXPECT_TRUE(left_open(fake).empty()) << c.what << " " << c.error;
+    EXPECT_FALSE(std::filesystem::exists(path("OUT.LST"))) << c.what << " " << c.error;
   }
 
   FakeSystemCalls fake;
-  fake.fail(Call::kOpen, 1, EACCES);
+  fake.fail_on_file(Call::kOpen, folder, EACCES);
   ASSERT_EQ(write_all("(1) Download A\r\n"), 0);
   EXPECT_EQ(read_file(path("OUT.LST")), "(1) Download A\r\n");
   EXPECT_EQ(fake.count(Call::kSync), 1);  // the file's own

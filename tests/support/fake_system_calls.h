@@ -49,7 +49,7 @@ class FakeSystemCalls : public SystemCalls {
   void fail(Call call, int nth, int error) { failures_[{call, nth}] = error; }
   // The first call of its kind on the descriptor that an open of a file of
   // this name (the last part of its path) gave fails with error and is not
-  // made.
+  // made; for Call::kOpen, the first open of a file of this name.
   void fail_on_file(Call call, const std::string& name, int error) {
     file_failures_.push_back({call, name, error, -1});
   }
@@ -71,6 +71,7 @@ class FakeSystemCalls : public SystemCalls {
     if (interrupted()) return -1;
     if (refused(Call::kOpen, -1)) return -1;
     log_.back().path = path;
+    if (refused_by_name(path)) return -1;
     const int fd = SystemCalls::open(path, flags, mode);
     log_.back().fd = fd;
     if (fd >= 0) opened(path, fd);
@@ -175,11 +176,26 @@ class FakeSystemCalls : public SystemCalls {
     return true;
   }
 
+  static std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+  // Whether an open of this path is to fail.
+  bool refused_by_name(const std::string& path) {
+    for (FileFailure& failure : file_failures_) {
+      if (failure.call == Call::kOpen && failure.name == name_of(path) && !failure.armed) {
+        failure.armed = true;
+        log_.back().error = failure.error;
+        errno = failure.error;
+        return true;
+      }
+    }
+    return false;
+  }
+
   // An open of a file with a failure waiting gives it its descriptor.
   void opened(const std::string& path, int fd) {
-    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name = name_of(path);
     for (FileFailure& failure : file_failures_) {
-      if (failure.name == name && failure.fd < 0 && !failure.armed) {
+      if (failure.call != Call::kOpen && failure.name == name && failure.fd < 0 && !failure.armed) {
         failure.fd = fd;
         failure.armed = true;
       }
