@@ -228,9 +228,9 @@ std::string keyword_name(const ::testing::TestParamInfo<std::size_t>& info) {
 }
 
 // Each keyword and each near miss of it at every place of lines of every
-// length, in each background, each line in a heap block of exactly its size: every
-// search gives what the portable one gives, and that is the keyword where it
-// stands whole in a line that holds no other.
+// length, in each background, each line in a heap block of exactly its size
+// (test::ExactBlock): every search gives what the portable one gives, and
+// that is the keyword where it stands whole in a line that holds no other.
 class EveryPlaceOfEveryLength : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(EveryPlaceOfEveryLength, SearchesAgreeWithThePortableOne) {

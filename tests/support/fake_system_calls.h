@@ -213,7 +213,7 @@ class FakeSystemCalls : public SystemCalls {
     std::string name;
     int error;
     int fd;              // the descriptor its open gave, -1 before and after
-    bool armed = false;  // its open was seen
+    bool armed = false;  // its open was seen (made, or for kOpen refused)
   };
 
   std::map<std::pair<Call, int>, int> failures_;
