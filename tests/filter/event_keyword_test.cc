@@ -230,7 +230,8 @@ std::string keyword_name(const ::testing::TestParamInfo<std::size_t>& info) {
 // Each keyword and each near miss of it at every place of lines of every
 // length, in each background, each line in a heap block of exactly its size
 // (test::ExactBlock): every search gives what the portable one gives, and
-// that is the keyword where it stands whole in a line that holds no other.
+// that is the keyword where it stands whole in a line that holds no other,
+// and in a short line what a plain search for each keyword in turn finds.
 class EveryPlaceOfEveryLength : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(EveryPlaceOfEveryLength, SearchesAgreeWithThePortableOne) {
@@ -259,6 +260,10 @@ TEST_P(EveryPlaceOfEveryLength, SearchesAgreeWithThePortableOne) {
             const bool whole = t == 0 && length == text.size();
             ASSERT_EQ(expected, whole ? found : EventKeyword::kNone)
                 << "portable search, \"" << text << "\" at " << at << " of " << size;
+          } else if (size <= kEveryLengthUpTo) {
+            ASSERT_EQ(expected, first_by_plain_search(line.view()))
+                << "portable search, \"" << text << "\" at " << at << " of " << size
+                << " in \"" << background.substr(0, 12) << "\"";
           }
           for (const Search& search : kSearches) {
             if (search.find == find_event_keyword_portable) continue;  // gave expected
