@@ -262,8 +262,8 @@ TEST_P(EveryPlaceOfEveryLength, SearchesAgreeWithThePortableOne) {
                 << "portable search, \"" << text << "\" at " << at << " of " << size;
           } else if (size <= kEveryLengthUpTo) {
             ASSERT_EQ(expected, first_by_plain_search(line.view()))
-                << "portable search, \"" << text << "\" at " << at << " of " << size
-                << " in \"" << background.substr(0, 12) << "\"";
+                << "portable search, \"" << text << "\" at " << at << " of " << size << " in \""
+                << background.substr(0, 12) << "\"";
           }
           for (const Search& search : kSearches) {
             if (search.find == find_event_keyword_portable) continue;  // gave expected
