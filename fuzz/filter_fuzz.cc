@@ -3,8 +3,9 @@
 // the same Ghost flags (only ever 0 or -1), the same held line and count,
 // FatalError{13} exactly for a node number that cannot be read, and the
 // progress display's exact bytes on the stream. The keyword searches (the
-// portable one and the vector ones the machine has) all find the model's
-// keyword.
+// portable one, the vector ones the machine has and the one the program
+// uses) all find the model's keyword, and the low-byte scans the low bytes,
+// on a copy of each line in a heap block of exactly its size.
 //
 // Input: a mode byte (odd: the console draws on its screen instead of the
 // stream), then event lines separated by NUL bytes, which no event line
@@ -12,11 +13,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "base/low_byte_scan.h"
 #include "console/console.h"
 #include "filter/event_filter.h"
 #include "filter/event_keyword.h"
@@ -113,6 +117,52 @@ std::string progress_bytes(std::int32_t count, std::string_view line) {
   return bytes + "\r\n";
 }
 
+// A naive reading of the low-byte rule: the first byte below 0x20 at or
+// after from, or the end.
+std::size_t first_low_byte(std::string_view text, std::size_t from) {
+  while (from < text.size() && static_cast<unsigned char>(text[from]) >= 0x20) ++from;
+  return from;
+}
+
+// The keyword searches and the low-byte scans on a copy of the line in a heap
+// block of exactly its size, so that AddressSanitizer sees any read past it:
+// every search finds the model's keyword, as the portable one does, and the
+// scans find the low bytes the byte rule finds.
+void check_scans(std::string_view line) {
+  const std::size_t size = line.size();
+  const std::unique_ptr<char[]> block(new char[size]);
+  if (size > 0) std::memcpy(block.get(), line.data(), size);
+  const std::string_view exact(block.get(), size);
+
+  const std::size_t keyword = first_keyword(line);
+  const auto expected =
+      static_cast<tarnwick::EventKeyword>(keyword == kNoKeyword ? 0 : keyword + 1);
+  FUZZ_CHECK(tarnwick::find_event_keyword_portable(exact) == expected);
+  FUZZ_CHECK(tarnwick::find_event_keyword(exact) == expected);
+#if defined(__SSE2__)
+  FUZZ_CHECK(tarnwick::find_event_keyword_sse2(exact) == expected);
+  if (tarnwick::have_avx2()) {
+    FUZZ_CHECK(tarnwick::find_event_keyword_avx2(exact) == expected);
+  }
+#endif
+
+  const char* const begin = block.get();
+  const char* const end = begin + size;
+  const std::size_t low = first_low_byte(line, 0);
+  FUZZ_CHECK(static_cast<std::size_t>(tarnwick::find_low_byte(begin, end) - begin) == low);
+  const auto is_line_break = [](char byte) { return byte == '\r' || byte == '\n'; };
+  std::size_t line_break = low;
+  while (line_break < size && !is_line_break(line[line_break])) {
+    line_break = first_low_byte(line, line_break + 1);
+  }
+  FUZZ_CHECK(static_cast<std::size_t>(tarnwick::find_low_byte_if(begin, end, is_line_break) -
+                                      begin) == line_break);
+  const std::unique_ptr<char[]> copy(new char[size]);
+  const bool copied = tarnwick::copy_plain(copy.get(), begin, size);
+  FUZZ_CHECK(copied == (low == size));
+  FUZZ_CHECK(!copied || size == 0 || std::memcmp(copy.get(), begin, size) == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -133,15 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line = lines.substr(start, end - start);
     start = end + 1;
 
-    const auto expected_keyword = static_cast<tarnwick::EventKeyword>(
-        first_keyword(line) == kNoKeyword ? 0 : first_keyword(line) + 1);
-    FUZZ_CHECK(tarnwick::find_event_keyword_portable(line) == expected_keyword);
-#if defined(__SSE2__)
-    FUZZ_CHECK(tarnwick::find_event_keyword_sse2(line) == expected_keyword);
-    if (tarnwick::have_avx2()) {
-      FUZZ_CHECK(tarnwick::find_event_keyword_avx2(line) == expected_keyword);
-    }
-#endif
+    check_scans(line);
 
     const std::string held_before(filter.held_line());
     out.lines.clear();

@@ -51,6 +51,10 @@ class TempFile {
 
 using test::Pipe;
 
+// What the stream writes at a time, as the program must have it (not taken
+// from its code).
+constexpr std::size_t kChunk = 65536;
+
 TEST(StreamSink, HoldsBytesUntilFlushOrFull) {
   TempFile file;
   StreamSink sink(file.fd(), false);
@@ -61,9 +65,9 @@ TEST(StreamSink, HoldsBytesUntilFlushOrFull) {
   EXPECT_EQ(file.content(), "abc\r\n");
 
   // A text larger than the buffer goes out in full blocks as it comes.
-  const std::string big(StreamSink::kCapacity * 2 + 100, 'z');
+  const std::string big(kChunk * 2 + 100, 'z');
   sink.put_text(big);
-  EXPECT_EQ(file.content().size(), 5 + StreamSink::kCapacity * 2);
+  EXPECT_EQ(file.content().size(), 5 + kChunk * 2);
   EXPECT_EQ(sink.pending(), 100u);
   sink.flush();
   EXPECT_EQ(file.content(), "abc\r\n" + big);
@@ -79,11 +83,11 @@ TEST(StreamSink, SmallPiecesGoOutInFullBuffers) {
     StreamSink sink(file.fd(), false);
     const std::string text(piece, 't');
     std::size_t given = 0;
-    while (given + piece + 2 <= StreamSink::kCapacity * 3) {
+    while (given + piece + 2 <= kChunk * 3) {
       sink.put_text(text);
       sink.put_line_end();
       given += piece + 2;
-      const std::size_t written = given / StreamSink::kCapacity * StreamSink::kCapacity;
+      const std::size_t written = given / kChunk * kChunk;
       struct stat info {};
       ASSERT_EQ(::fstat(file.fd(), &info), 0);
       ASSERT_EQ(static_cast<std::size_t>(info.st_size), written)
@@ -116,7 +120,7 @@ TEST(StreamSink, ARefusedWriteIsPassedOver) {
   ::sigaction(SIGPIPE, &ignore, &old);
   {
     StreamSink sink(pipe.write_end(), false);
-    sink.put_text(std::string(StreamSink::kCapacity + 10, 'x'));  // written out when full
+    sink.put_text(std::string(kChunk + 10, 'x'));  // written out when full
     sink.put_line_end();
     sink.flush();
     EXPECT_EQ(sink.pending(), 0u);

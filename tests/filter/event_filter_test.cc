@@ -210,7 +210,7 @@ TEST_F(EventFilterTest, HeldLineIsAnOwnCopy) {
 }
 
 TEST_F(EventFilterTest, LongestLineIsHeldWhole) {
-  std::string longest(kMaxEventLine, 'a');
+  std::string longest(32766, 'a');  // the longest event line
   longest.replace(0, 5, "(12) ");
   longest.replace(longest.size() - 9, 9, "Read x yz");
   EXPECT_EQ(feed({longest}), Lines{longest});

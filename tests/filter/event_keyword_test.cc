@@ -4,15 +4,27 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/exact_block.h"
 #include "support/param_name.h"
 
 namespace tarnwick {
+
+// A keyword by its text, in the messages of failed checks.
+void PrintTo(EventKeyword keyword, std::ostream* os) {
+  if (keyword == EventKeyword::kNone) {
+    *os << "no keyword";
+  } else {
+    *os << '"' << kEventKeywordTexts[static_cast<std::size_t>(keyword) - 1] << '"';
+  }
+}
+
 namespace {
 
 // Every way of searching this machine has, each held to the same answers:
@@ -52,12 +64,7 @@ struct KeywordCase {
 };
 
 void PrintTo(const KeywordCase& c, std::ostream* os) {
-  *os << ::testing::PrintToString(c.line) << " holds ";
-  if (c.keyword == EventKeyword::kNone) {
-    *os << "no keyword";
-  } else {
-    *os << '"' << kEventKeywordTexts[static_cast<std::size_t>(c.keyword) - 1] << '"';
-  }
+  *os << ::testing::PrintToString(c.line) << " holds " << ::testing::PrintToString(c.keyword);
 }
 
 // The cases are named by their lines.
@@ -176,30 +183,121 @@ TEST(FindEventKeyword, AgreesWithPlainSearchOnPiecedLines) {
   EXPECT_GT(with_keyword, 1000);  // the lines did hold keywords
 }
 
-// Each keyword at every place of lines of every length up to 100, in a line
-// of letters that start no keyword, and of bytes that nearly do: the vector
-// search's steps, its last step taken from the line's end and its padded
-// short lines all meet keywords at their edges. The copy of the line ends
-// where the line ends, so a read beyond it would be caught by a sanitizer.
-TEST(FindEventKeyword, KeywordsAtEveryPlaceOfEveryLength) {
-  for (const char filler : {'x', 'B', 'L', 'A', 'o'}) {
+// Texts a line is filled with around the keyword: one that no keyword
+// starts in, one of a keyword's first byte over and over, and the keywords
+// each without its last byte, one after the other, where the vector searches
+// find a candidate at nearly every step and must reject it.
+const std::vector<std::string>& backgrounds() {
+  static const std::vector<std::string> kBackgrounds = [] {
+    std::string near_misses;
     for (const std::string_view keyword : kEventKeywordTexts) {
-      for (std::size_t size = 0; size <= 100; ++size) {
-        for (std::size_t at = 0; at <= size; ++at) {
-          std::string line(size, filler);
-          line.replace(at, keyword.size(), keyword);
-          line.resize(size);
-          const std::string exact(line);
-          const EventKeyword expected = first_by_plain_search(exact);
+      near_misses += keyword.substr(0, keyword.size() - 1);
+    }
+    return std::vector<std::string>{"x", "L", near_misses};
+  }();
+  return kBackgrounds;
+}
+
+// The keyword, and the near misses of it: cut short by a byte, its first,
+// second, middle and last byte changed (a letter to the other case).
+std::vector<std::string> keyword_and_near_misses(std::string_view keyword) {
+  std::vector<std::string> texts = {std::string(keyword),
+                                    std::string(keyword.substr(0, keyword.size() - 1))};
+  for (const std::size_t at :
+       {std::size_t{0}, std::size_t{1}, keyword.size() / 2, keyword.size() - 1}) {
+    std::string changed(keyword);
+    const char c = changed[at];
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    changed[at] = static_cast<char>(letter ? c ^ 0x20 : c + 1);
+    texts.push_back(changed);
+  }
+  return texts;
+}
+
+// Every length up to three of the widest search's 32-byte steps, the byte
+// the last step reads beyond them and a 16-byte step more, and past that;
+// longer lines, and the longest event line and beyond.
+constexpr std::size_t kEveryLengthUpTo = 3 * 32 + 1 + 16 + 16;
+constexpr std::size_t kLongLengths[] = {200, 1001};
+constexpr std::size_t kLongestLengths[] = {32766, 40000};
+
+// Where a text goes in a line of size bytes: everywhere in a short line, up
+// to the line's end, which cuts the text short; in a longer one at its
+// start, around its middle and everywhere near its end, fewer of them in the
+// longest.
+std::vector<std::size_t> places_in(std::size_t size) {
+  const bool longest = size > 1001;
+  const std::size_t head = longest ? 8 : 48;
+  const std::size_t middle = longest ? 8 : 40;
+  const std::size_t tail = longest ? 48 : 150;
+  std::vector<std::size_t> places;
+  for (std::size_t at = 0; at < size; ++at) {
+    const bool near_an_end = at < head || size - at <= tail;
+    const bool mid = at >= size / 2 && at < size / 2 + middle;
+    if (size <= kEveryLengthUpTo || near_an_end || mid) places.push_back(at);
+  }
+  return places;
+}
+
+std::string keyword_name(const ::testing::TestParamInfo<std::size_t>& info) {
+  return test::name_of_text(kEventKeywordTexts[info.param]);
+}
+
+// Each keyword and each near miss of it at every place of lines of every
+// length, in each background, each line in a heap block of exactly its size
+// (test::ExactBlock): every search gives what the portable one gives, and
+// that is the keyword where it stands whole in a line that holds no other,
+// and in a short line what a plain search for each keyword in turn finds.
+class EveryPlaceOfEveryLength : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryPlaceOfEveryLength, SearchesAgreeWithThePortableOne) {
+  const std::string_view keyword = kEventKeywordTexts[GetParam()];
+  const auto found = static_cast<EventKeyword>(GetParam() + 1);
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size <= kEveryLengthUpTo; ++size) sizes.push_back(size);
+  sizes.insert(sizes.end(), std::begin(kLongLengths), std::end(kLongLengths));
+  sizes.insert(sizes.end(), std::begin(kLongestLengths), std::end(kLongestLengths));
+  const std::vector<std::string> texts = keyword_and_near_misses(keyword);
+  for (const std::string& background : backgrounds()) {
+    ASSERT_EQ(first_by_plain_search(background + background), EventKeyword::kNone);
+    const bool plain = background == "x";
+    for (const std::size_t size : sizes) {
+      test::ExactBlock line(size);
+      for (std::size_t i = 0; i < size; ++i) line.data()[i] = background[i % background.size()];
+      for (const std::size_t at : places_in(size)) {
+        // In the longest lines the keyword whole and cut short only.
+        const std::size_t text_count = size > 1001 ? 2 : texts.size();
+        for (std::size_t t = 0; t < text_count; ++t) {
+          const std::string& text = texts[t];
+          const std::size_t length = std::min(text.size(), size - at);
+          std::copy_n(text.begin(), length, line.data() + at);
+          const EventKeyword expected = find_event_keyword_portable(line.view());
+          if (plain) {
+            const bool whole = t == 0 && length == text.size();
+            ASSERT_EQ(expected, whole ? found : EventKeyword::kNone)
+                << "portable search, \"" << text << "\" at " << at << " of " << size;
+          } else if (size <= kEveryLengthUpTo) {
+            ASSERT_EQ(expected, first_by_plain_search(line.view()))
+                << "portable search, \"" << text << "\" at " << at << " of " << size << " in \""
+                << background.substr(0, 12) << "\"";
+          }
           for (const Search& search : kSearches) {
-            ASSERT_EQ(search.find(exact), expected)
-                << search.name << " search, line \"" << exact << "\"";
+            if (search.find == find_event_keyword_portable) continue;  // gave expected
+            ASSERT_EQ(search.find(line.view()), expected)
+                << search.name << " search, \"" << text << "\" at " << at << " of " << size
+                << " in \"" << background.substr(0, 12) << "\"";
+          }
+          for (std::size_t i = at; i < at + length; ++i) {
+            line.data()[i] = background[i % background.size()];
           }
         }
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKeyword, EveryPlaceOfEveryLength,
+                         ::testing::Range(std::size_t{0}, kEventKeywordTexts.size()), keyword_name);
 
 }  // namespace
 }  // namespace tarnwick

@@ -25,7 +25,10 @@ using test::fatal_number;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
-constexpr std::size_t kBlock = DayfileReader::kBufferSize;
+// The reader's block and the longest event line, as the program must have
+// them (not taken from its code, so that a change there fails here).
+constexpr std::size_t kBlock = 3072;
+constexpr std::size_t kLongestLine = 32766;
 
 std::string read_file_whole(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -158,7 +161,7 @@ TEST_F(ReaderTest, LongRunsBetweenSpecialBytes) {
 }
 
 TEST_F(ReaderTest, LongestLine) {
-  const std::string longest(kMaxEventLine, 'L');
+  const std::string longest(kLongestLine, 'L');
   EXPECT_EQ(read_all(longest + "\r\nA"), (Lines{longest, "A"}));
   EXPECT_EQ(read_all(longest), (Lines{longest}));
   // NULs are not part of the line and do not count.
@@ -167,8 +170,8 @@ TEST_F(ReaderTest, LongestLine) {
 
 TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
   const std::vector<std::string> kTooLong = {
-      std::string(kMaxEventLine + 1, 'L') + "\r\n", std::string(kMaxEventLine + 1, 'L'),
-      std::string(kMaxEventLine - 1, 'L') + "\n\r",  // LF CR is text
+      std::string(kLongestLine + 1, 'L') + "\r\n", std::string(kLongestLine + 1, 'L'),
+      std::string(kLongestLine - 1, 'L') + "\n\r",  // LF CR is text
   };
   for (const std::string& bytes : kTooLong) {
     DayfileReader reader;
@@ -180,7 +183,7 @@ TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
 
 TEST_F(ReaderTest, LineFeedOnlyFileOverTheLimit) {
   std::string bytes;
-  while (bytes.size() <= kMaxEventLine) bytes += "event line\n";
+  while (bytes.size() <= kLongestLine) bytes += "event line\n";
   DayfileReader reader;
   reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
   ASSERT_FALSE(reader.at_end());

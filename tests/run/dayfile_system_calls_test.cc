@@ -27,7 +27,7 @@ using test::FakeSystemCalls;
 using test::read_file;
 using test::write_file;
 
-constexpr std::size_t kBlock = DayfileWriter::kBufferSize;
+constexpr std::size_t kBlock = 3072;  // the writer's block
 
 using test::fatal_number;
 

@@ -17,7 +17,8 @@ namespace {
 
 using test::fatal_number;
 
-constexpr std::size_t kBlock = DayfileWriter::kBufferSize;
+// The writer's block, as the program must have it (not taken from its code).
+constexpr std::size_t kBlock = 3072;
 
 class WriterTest : public test::DayfileFolderTest {
  protected:

@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "support/fake_system_calls.h"
 #include "support/pipe.h"
+#include "support/run_in_process.h"
 #include "support/run_program.h"
 
 namespace tarnwick {
@@ -583,10 +585,21 @@ TEST_F(ProgramTest, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(get("OUT.LST"), std::string("(1) Download A\r\n(1) Download B\r\n").substr(0, 20));
 }
 
+// The run inside the test, through the stand-in for the system calls, which
+// sees every cut and sync; a regular output beside it gets both.
 TEST_F(ProgramTest, DeviceOutputIsNeitherCutNorSynced) {
   put("DAY.LST", "(1) Download A\r\n");
   Outcome r = run({"DAY.LST", "/dev/null"});
   EXPECT_EQ(r.exit_code, 0);
+  for (const std::string output : {"/dev/null", "OUT.LST"}) {
+    test::FakeSystemCalls fake;
+    EXPECT_EQ(test::run_in_process(dir.path(), {"DAY.LST", output}).exit_code, 0) << output;
+    const int expected = output == "OUT.LST" ? 1 : 0;
+    EXPECT_EQ(fake.count(test::Call::kTruncate), expected) << output;
+    EXPECT_EQ(fake.count(test::Call::kSync), expected * 2) << output;  // the file and its folder
+    EXPECT_EQ(fake.count(test::Call::kWriteBack), 0) << output;
+  }
+  EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
 }
 
 // Standard output to the null device: the stream is not formed, and nothing

@@ -31,6 +31,7 @@ enum class Call {
   kList,
   kWorkingDirectory,
   kDuplicate,
+  kWriteBack,  // sync_file_range: the hint to start writing to disk
 };
 
 struct CallRecord {
@@ -39,6 +40,8 @@ struct CallRecord {
   std::string path;   // the name a call by name was given
   std::string bytes;  // what a write took, or was refused
   int error = 0;      // the errno the fake made the call fail with
+  // The count a read or a write was given.
+  std::size_t asked = 0;
 };
 
 class FakeSystemCalls : public SystemCalls {
@@ -54,6 +57,12 @@ class FakeSystemCalls : public SystemCalls {
   // file can be swapped between what the program tested and what it opens.
   void at(Call call, int nth, std::function<void()> action) {
     actions_[{call, nth}] = std::move(action);
+  }
+  // The first call of its kind on the descriptor that an open of a file of
+  // this name (the last part of its path) gave fails with error and is not
+  // made; for Call::kOpen, the first open of a file of this name.
+  void fail_on_file(Call call, const std::string& name, int error) {
+    file_failures_.push_back({call, name, error, -1});
   }
   // The nth read or write of its kind handles at most count bytes.
   void shorten(Call call, int nth, std::size_t count) { short_counts_[{call, nth}] = count; }
@@ -73,19 +82,23 @@ class FakeSystemCalls : public SystemCalls {
     if (interrupted()) return -1;
     if (refused(Call::kOpen, -1)) return -1;
     log_.back().path = path;
+    if (refused_by_name(path)) return -1;
     const int fd = SystemCalls::open(path, flags, mode);
     log_.back().fd = fd;
+    if (fd >= 0) opened(path, fd);
     return fd;
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     if (interrupted()) return -1;
     if (refused(Call::kRead, fd)) return -1;
+    log_.back().asked = count;
     return SystemCalls::read(fd, buffer, shortened(Call::kRead, count));
   }
   ssize_t write(int fd, const void* bytes, std::size_t count) override {
     if (interrupted()) return -1;
     const std::size_t n = count;
     if (refused(Call::kWrite, fd, static_cast<const char*>(bytes), n)) return -1;
+    log_.back().asked = count;
     const std::size_t taken = shortened(Call::kWrite, count);
     log_.back().bytes.resize(taken);
     return SystemCalls::write(fd, bytes, taken);
@@ -104,6 +117,11 @@ class FakeSystemCalls : public SystemCalls {
     if (interrupted()) return -1;
     if (refused(Call::kSyncFileSystem, fd)) return -1;
     return SystemCalls::syncfs(fd);
+  }
+  int sync_file_range(int fd, off_t from, off_t count, unsigned flags) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kWriteBack, fd)) return -1;
+    return SystemCalls::sync_file_range(fd, from, count, flags);
   }
   int close(int fd) override {
     if (refused(Call::kClose, fd)) return -1;
@@ -181,10 +199,43 @@ class FakeSystemCalls : public SystemCalls {
     const auto action = actions_.find({call, nth});
     if (action != actions_.end()) action->second();
     const auto it = failures_.find({call, nth});
-    if (it == failures_.end()) return false;
-    log_.back().error = it->second;
-    errno = it->second;
+    int error = it == failures_.end() ? 0 : it->second;
+    for (FileFailure& failure : file_failures_) {
+      if (error == 0 && failure.call == call && failure.fd == fd && fd >= 0) {
+        error = failure.error;
+        failure.fd = -1;  // only the first call fails
+      }
+    }
+    if (error == 0) return false;
+    log_.back().error = error;
+    errno = error;
     return true;
+  }
+
+  static std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+  // Whether an open of this path is to fail.
+  bool refused_by_name(const std::string& path) {
+    for (FileFailure& failure : file_failures_) {
+      if (failure.call == Call::kOpen && failure.name == name_of(path) && !failure.armed) {
+        failure.armed = true;
+        log_.back().error = failure.error;
+        errno = failure.error;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // An open of a file with a failure waiting gives it its descriptor.
+  void opened(const std::string& path, int fd) {
+    const std::string name = name_of(path);
+    for (FileFailure& failure : file_failures_) {
+      if (failure.call != Call::kOpen && failure.name == name && failure.fd < 0 && !failure.armed) {
+        failure.fd = fd;
+        failure.armed = true;
+      }
+    }
   }
 
   std::size_t shortened(Call call, std::size_t count) {
@@ -193,7 +244,16 @@ class FakeSystemCalls : public SystemCalls {
     return it->second;
   }
 
+  struct FileFailure {
+    Call call;
+    std::string name;
+    int error;
+    int fd;              // the descriptor its open gave, -1 before and after
+    bool armed = false;  // its open was seen (made, or for kOpen refused)
+  };
+
   std::map<std::pair<Call, int>, int> failures_;
+  std::vector<FileFailure> file_failures_;
   std::map<std::pair<Call, int>, std::size_t> short_counts_;
   std::map<std::pair<Call, int>, std::function<void()>> actions_;
   std::map<Call, int> counts_;
