@@ -34,6 +34,13 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// A cross build's tests run under an emulator (TARNWICK_EMULATED).
+#if defined(TARNWICK_EMULATED)
+constexpr bool kEmulated = true;
+#else
+constexpr bool kEmulated = false;
+#endif
+
 class MemoryTest : public ::testing::Test {
  protected:
   Outcome run(RunOptions options) {
@@ -137,6 +144,7 @@ TEST_F(MemoryTest, AllocatorFailsFromTheNthCallOn) {
 // completes: each run is complete or ends with its report, none aborts.
 TEST_F(MemoryTest, LimitOnTheMemoryOfTheProcess) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs more than the limits set";
+  if (kEmulated) GTEST_SKIP() << "under the emulator the limit is on the emulator's memory";
   write_file(dir / "DAYFILE.LST", input_);
   const Outcome complete = run_within(0);
   ASSERT_EQ(complete.exit_code, 0);
