@@ -22,94 +22,14 @@
 #include "internal/terminal_display.h"
 #include "internal/terminal_session.h"
 #include "support/pipe.h"
+#include "support/pty.h"
 
 namespace tarnwick {
 namespace {
 
+using test::in_child;
 using test::Pipe;
-
-// A pseudo-terminal: the master is the test's side, the slave the program's.
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-      return;
-    }
-    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave_ < 0) {
-      return;
-    }
-    // Output exactly as written, so the test sees the program's bytes.
-    struct termios modes {};
-    ::tcgetattr(slave_, &modes);
-    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    ::tcsetattr(slave_, TCSANOW, &modes);
-  }
-  ~Pty() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
-  // False on a system without pseudo-terminals: the test is skipped.
-  bool ok() const { return slave_ >= 0; }
-  int master() const { return master_; }
-  int slave() const { return slave_; }
-
-  tcflag_t local_modes() const {
-    struct termios modes {};
-    ::tcgetattr(slave_, &modes);
-    return modes.c_lflag;
-  }
-
-  // NOLINTBEGIN(readability-make-member-function-const): these resize, type
-  // into and read from the terminal this object owns.
-  void set_size(unsigned short columns, unsigned short rows) {
-    struct winsize size {};
-    size.ws_col = columns;
-    size.ws_row = rows;
-    ::ioctl(slave_, TIOCSWINSZ, &size);
-  }
-
-  void type(const std::string& keys) {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // What the program wrote, until nothing more comes for quiet_ms.
-  std::string output(int quiet_ms = 200) { return read_all(master_, quiet_ms); }
-  // NOLINTEND(readability-make-member-function-const)
-
-  static std::string read_all(int fd, int quiet_ms) {
-    std::string bytes;
-    for (;;) {
-      struct pollfd waiting {};
-      waiting.fd = fd;
-      waiting.events = POLLIN;
-      if (::poll(&waiting, 1, quiet_ms) <= 0 || (waiting.revents & POLLIN) == 0) break;
-      char block[4096];
-      const ssize_t n = ::read(fd, block, sizeof block);
-      if (n <= 0) break;
-      bytes.append(block, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
-
-// Runs body in a child process and returns its wait status.
-template <typename Body>
-int in_child(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    body();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
-}
+using test::Pty;
 
 TEST(TerminalSession, QuietsTheInputForTheRunAndPutsItBack) {
   Pty pty;

@@ -1,10 +1,13 @@
 // A stand-in behind the program's system calls: every call is made for real
 // unless the test asked for it to fail, come up short or be interrupted, and
-// each call is written down. Installed for the lifetime of the object.
+// each call is written down; a test may have something happen right after a
+// given call (a signal arriving, say). Installed for the lifetime of the
+// object.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,7 +17,27 @@
 
 namespace tarnwick::test {
 
-enum class Call { kOpen, kRead, kWrite, kTruncate, kSync, kClose, kStat, kAccess, kControl, kList };
+enum class Call {
+  kOpen,
+  kRead,
+  kWrite,
+  kTruncate,
+  kSync,
+  kClose,
+  kStat,
+  kAccess,
+  kControl,
+  kList,
+  // The terminal and the keyboard.
+  kIsTerminal,
+  kGetModes,
+  kSetModes,
+  kFlushInput,
+  kForeground,
+  kWindowSize,
+  kPoll,
+  kSleep,
+};
 
 struct CallRecord {
   Call call;
@@ -35,6 +58,11 @@ class FakeSystemCalls : public SystemCalls {
   void fail(Call call, int nth, int error) { failures_[{call, nth}] = error; }
   // The nth read or write of its kind handles at most count bytes.
   void shorten(Call call, int nth, std::size_t count) { short_counts_[{call, nth}] = count; }
+  // Right after the nth call of its kind (made, or failed as asked), action
+  // runs: for instance raise(SIGTERM), a signal that arrives just then.
+  void after(Call call, int nth, std::function<void()> action) {
+    actions_[{call, nth}] = std::move(action);
+  }
   // Every attempt of every call is first interrupted by a signal (EINTR)
   // before it is made; the repeated attempt goes through. An interrupted
   // close has released its descriptor, as on Linux.
@@ -66,7 +94,7 @@ class FakeSystemCalls : public SystemCalls {
     if (refused(Call::kWrite, fd, static_cast<const char*>(bytes), n)) return -1;
     const std::size_t taken = shortened(Call::kWrite, count);
     log_.back().bytes.resize(taken);
-    return SystemCalls::write(fd, bytes, taken);
+    return then(Call::kWrite, SystemCalls::write(fd, bytes, taken));
   }
   int ftruncate(int fd, off_t length) override {
     if (interrupted()) return -1;
@@ -119,6 +147,49 @@ class FakeSystemCalls : public SystemCalls {
     return SystemCalls::readdir(entries);
   }
 
+  int isatty(int fd) override {
+    if (interrupted()) return 0;
+    if (refused(Call::kIsTerminal, fd)) return 0;
+    return then(Call::kIsTerminal, SystemCalls::isatty(fd));
+  }
+  int tcgetattr(int fd, struct termios* modes) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kGetModes, fd)) return then(Call::kGetModes, -1);
+    return then(Call::kGetModes, SystemCalls::tcgetattr(fd, modes));
+  }
+  int tcsetattr(int fd, int when, const struct termios* modes) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kSetModes, fd)) return then(Call::kSetModes, -1);
+    return then(Call::kSetModes, SystemCalls::tcsetattr(fd, when, modes));
+  }
+  int tcflush(int fd, int queue) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kFlushInput, fd)) return -1;
+    return SystemCalls::tcflush(fd, queue);
+  }
+  pid_t tcgetpgrp(int fd) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kForeground, fd)) return -1;
+    return SystemCalls::tcgetpgrp(fd);
+  }
+  int window_size(int fd, struct winsize* size) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kWindowSize, fd)) return -1;
+    return SystemCalls::window_size(fd, size);
+  }
+  int poll(struct pollfd* fds, nfds_t count, int timeout_ms) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kPoll, count > 0 ? fds[0].fd : -1)) return -1;
+    return SystemCalls::poll(fds, count, timeout_ms);
+  }
+  int nanosleep(const struct timespec* wanted, struct timespec* left) override {
+    if (interrupted() || refused(Call::kSleep, -1)) {
+      if (left != nullptr) *left = *wanted;  // nothing of it slept
+      return -1;
+    }
+    return SystemCalls::nanosleep(wanted, left);
+  }
+
  private:
   // Every other attempt is interrupted, so that each call is retried once.
   bool interrupted() {
@@ -140,6 +211,19 @@ class FakeSystemCalls : public SystemCalls {
     return true;
   }
 
+  // The result of the call just made, after the action asked for it ran
+  // (errno as the call left it).
+  template <typename Result>
+  Result then(Call call, Result result) {
+    const auto it = actions_.find({call, counts_[call]});
+    if (it != actions_.end()) {
+      const int saved = errno;
+      it->second();
+      errno = saved;
+    }
+    return result;
+  }
+
   std::size_t shortened(Call call, std::size_t count) {
     const auto it = short_counts_.find({call, counts_[call]});
     if (it == short_counts_.end() || it->second > count) return count;
@@ -148,6 +232,7 @@ class FakeSystemCalls : public SystemCalls {
 
   std::map<std::pair<Call, int>, int> failures_;
   std::map<std::pair<Call, int>, std::size_t> short_counts_;
+  std::map<std::pair<Call, int>, std::function<void()>> actions_;
   std::map<Call, int> counts_;
   std::vector<CallRecord> log_;
   bool interrupt_ = false;

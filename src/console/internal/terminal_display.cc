@@ -1,7 +1,5 @@
 #include "internal/terminal_display.h"
 
-#include <sys/ioctl.h>
-
 #include "console/system_calls.h"
 #include "internal/terminal_session.h"
 
@@ -22,7 +20,7 @@ void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsi
 
 void TerminalDisplay::read_terminal_size() {
   struct winsize size {};
-  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) {
+  if (sys::terminal_size(fd_, &size) != 0) {
     builder_.set_terminal_size(0, 0);
     return;
   }

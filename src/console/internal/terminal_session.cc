@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "console/system_calls.h"
 #include "run/contract.h"
 
 namespace tarnwick {
@@ -55,7 +56,7 @@ extern "C" void restore_and_end(int signal_number) {
 // its foreground. A terminal that is not the controlling one has no
 // foreground to be left out of.
 bool in_background(int fd) {
-  const pid_t foreground = ::tcgetpgrp(fd);
+  const pid_t foreground = sys::foreground_group(fd);
   return foreground >= 0 && foreground != ::getpgrp();
 }
 
@@ -67,11 +68,11 @@ TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input
 
   // A run started in the background (`tarnwick ... &`) leaves the terminal's
   // modes alone: changing them from there would stop the process.
-  if (!in_background(input_fd) && ::tcgetattr(input_fd, &saved_modes_) == 0) {
+  if (!in_background(input_fd) && sys::get_modes(input_fd, &saved_modes_) == 0) {
     input_modes_saved_ = true;
     struct termios quiet = saved_modes_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
-    ::tcsetattr(input_fd, TCSANOW, &quiet);
+    (void)sys::set_modes(input_fd, &quiet);
   }
 
   g_input_fd = input_fd;
@@ -107,7 +108,7 @@ void TerminalSession::restore() {
   restored_ = true;
   g_armed = 0;
   if (input_modes_saved_) {
-    ::tcsetattr(input_fd_, TCSANOW, &saved_modes_);
+    (void)sys::set_modes(input_fd_, &saved_modes_);
   }
 }
 
