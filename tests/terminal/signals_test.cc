@@ -3,7 +3,11 @@
 // holds back the rest of its output: the signals surely arrive while it runs.
 #include <signal.h>
 
+#include <string.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +28,12 @@ std::string large_dayfile() {
   std::string out;
   for (unsigned i = 0; i < kCopies; ++i) out += one;
   return out;
+}
+
+std::string signal_name(int signal_number) {
+  if (signal_number == SIGRTMIN) return "SIGRTMIN";
+  const char* abbreviation = sigabbrev_np(signal_number);
+  return abbreviation != nullptr ? join({"SIG", abbreviation}) : std::to_string(signal_number);
 }
 
 class SignalTest : public TerminalTest {
@@ -84,6 +94,7 @@ TEST_P(TerminationTest, EndsByTheSignalWithTheTerminalRestored) {
   PaneOptions options;
   options.text_after_exit = "PROMPT";
   options.keep_terminal_bytes = true;
+  options.prelude = "ulimit -c 0";  // no core file of those that write one
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
   ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(fifo.read_first());
@@ -109,9 +120,86 @@ TEST_P(TerminationTest, EndsByTheSignalWithTheTerminalRestored) {
   EXPECT_EQ(unexpected_terminal_bytes(pane.program_bytes(), true), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGHUP),
+// Every signal whose default ends the process ends it the same way: those
+// that the system sends the program (SIGHUP of a closed terminal, SIGALRM,
+// SIGXCPU of a CPU time limit, SIGVTALRM, SIGPROF) and those that anyone
+// may send. (A CPU time limit itself: CpuTimeLimitTest.)
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGXCPU, SIGRTMIN),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                           return signal_name(info.param);
+                         });
+
+// A signal ignored when the program starts (nohup, `trap '' HUP`) stays
+// ignored: the run goes on to its end, its output complete.
+TEST_F(SignalTest, HangupIgnoredAtStartStaysIgnored) {
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  PaneOptions options;
+  options.prelude = "trap '' HUP";
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
+  ASSERT_TRUE(start_run(pane));
+  ASSERT_TRUE(fifo.read_first());
+
+  kill(pane.program_pid(), SIGHUP);
+  const std::string output = fifo.read_all();
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_TRUE(output == reference_output())
+      << "the output dayfile is not complete: " << output.size() << " bytes";
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+// A CPU time limit (`ulimit -S -t`) that the run reaches: SIGXCPU ends it
+// with the terminal restored. The process first spends all but a few
+// hundredths of a second of its limit, so that the run reaches it midway.
+TEST_F(SignalTest, CpuTimeLimitEndsTheRunWithTheTerminalRestored) {
+  std::string big;
+  const std::string one = large_dayfile();
+  for (int i = 0; i < 20; ++i) big += one;  // 882,000 lines, a tenth of a second's work
+  write_file(folder_ / "BIG.LST", big);
+  PaneOptions options;
+  // Until its own CPU time (fields 14 and 15 of /proc/self/stat, in
+  // hundredths of a second) reaches 0.97 s.
+  options.prelude =
+      "spend() { while :; do read -r s < /proc/$$/stat; set -- $s; "
+      "[ $((${14} + ${15})) -lt 97 ] || break; done; }; spend; ulimit -c 0; ulimit -S -t 1";
+  TmuxPane pane(folder_.path(), {"BIG.LST", "OUT.LST"}, options);
+  ASSERT_EQ(run_to_exit(pane, std::chrono::seconds(30)), 128 + SIGXCPU)
+      << pane.capture().dump();
+  EXPECT_TRUE(pane.state().cursor_visible);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+class StalledTerminalTest : public SignalTest, public ::testing::WithParamInterface<int> {};
+
+// A terminal that takes no more output (Ctrl-S typed, a stalled link) does
+// not hold off SIGTERM or SIGHUP while the program waits to draw on it: the
+// run ends at once, the terminal's modes put back.
+TEST_P(StalledTerminalTest, SignalEndsTheRunAtOnce) {
+  const int signal_number = GetParam();
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
+  ASSERT_TRUE(start_run(pane));
+  ASSERT_TRUE(fifo.read_first());
+
+  pane.send_keys({"C-s"});
+  std::thread reader([&] { fifo.read_all(); });  // the run goes on, to the next frame
+  if (!pane.wait_until_writing_terminal()) std::this_thread::sleep_for(std::chrono::seconds(1));
+  kill(pane.program_pid(), signal_number);
+  const bool ended = poll_until([&] { return pane.exit_code().has_value(); },
+                                std::chrono::seconds(3));
+  pane.send_keys({"C-q"});
+  reader.join();
+  EXPECT_TRUE(ended) << "the program still ran 3 s after the signal";
+  ASSERT_EQ(pane.wait_for_exit(), 128 + signal_number);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return signal_name(info.param);
                          });
 
 }  // namespace

@@ -33,11 +33,11 @@ void TerminalDisplay::send(std::string_view bytes, unsigned row, unsigned column
   }
   bool written;
   {
-    HoldTerminationSignals hold;
+    FrameWrite frame;
     written = sys::write_all(fd_, bytes.data(), bytes.size()) == 0;
-    builder_.clamp_cursor(row, column);
-    set_restore_cursor(row, column);
   }
+  builder_.clamp_cursor(row, column);
+  set_restore_cursor(row, column);
   if (!written) {
     // The terminal shows an unknown part of the frame: draw all of it next.
     builder_.invalidate();
