@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/keyboard.h"
 #include "console/screen_layout.h"
 #include "console/system_calls.h"
 #include "internal/terminal_display.h"
@@ -54,22 +55,6 @@ bool output_is_null_device() {
   return output.st_rdev == null_device.st_rdev;
 }
 
-// Whether standard input is the very terminal that standard output is. Only
-// then are the keyboard's modes the run's to change: on a terminal that the
-// texts do not go to (`tarnwick ... | less`) another program may be setting
-// modes of its own.
-bool keyboard_is_output_terminal() {
-  struct stat input;
-  struct stat output;
-  if (!sys::is_terminal(kInput) || !sys::is_terminal(kOutput)) {
-    return false;
-  }
-  if (sys::fstat(kInput, &input) != 0 || sys::fstat(kOutput, &output) != 0) {
-    return false;
-  }
-  return S_ISCHR(input.st_mode) && S_ISCHR(output.st_mode) && input.st_rdev == output.st_rdev;
-}
-
 }  // namespace
 
 std::unique_ptr<Console> start_console() {
@@ -87,7 +72,10 @@ std::unique_ptr<Console> start_console() {
       console->discard_stream();
     }
   }
-  const int keyboard = keyboard_is_output_terminal() ? kInput : -1;
+  // The keyboard's modes are the run's only at the console, where the key
+  // prompt reads it too: on a terminal that the texts do not go to
+  // (`tarnwick ... | less`) another program may set modes of its own.
+  const int keyboard = at_the_console() ? kInput : -1;
   console->attach_session(std::make_unique<TerminalSession>(keyboard, display ? kOutput : -1));
   return console;
 }
