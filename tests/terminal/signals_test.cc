@@ -21,14 +21,8 @@ namespace {
 
 constexpr unsigned kCopies = 300;  // of the sample's 147 lines: 44,100 lines
 
-// The sample, its closing Ctrl-Z taken off, many times over.
-std::string large_dayfile() {
-  std::string one = sample_dayfile();
-  while (!one.empty() && one.back() == '\x1a') one.pop_back();
-  std::string out;
-  for (unsigned i = 0; i < kCopies; ++i) out += one;
-  return out;
-}
+// The sample many times over.
+std::string large_dayfile() { return sample_copies(kCopies); }
 
 std::string signal_name(int signal_number) {
   if (signal_number == SIGRTMIN) return "SIGRTMIN";
@@ -154,10 +148,8 @@ TEST_F(SignalTest, HangupIgnoredAtStartStaysIgnored) {
 // with the terminal restored. The process first spends all but a few
 // hundredths of a second of its limit, so that the run reaches it midway.
 TEST_F(SignalTest, CpuTimeLimitEndsTheRunWithTheTerminalRestored) {
-  std::string big;
-  const std::string one = large_dayfile();
-  for (int i = 0; i < 20; ++i) big += one;  // 882,000 lines, a tenth of a second's work
-  write_file(folder_ / "BIG.LST", big);
+  // 882,000 lines, a tenth of a second's work.
+  write_file(folder_ / "BIG.LST", sample_copies(20 * kCopies));
   PaneOptions options;
   // Until its own CPU time (fields 14 and 15 of /proc/self/stat, in
   // hundredths of a second) reaches 0.97 s.

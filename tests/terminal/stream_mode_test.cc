@@ -66,10 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, StreamModeTest,
 // the program draws nothing on the terminal and leaves its modes alone, both
 // while it runs and at its end, when a pager may have set modes of its own.
 TEST_F(TerminalTest, StreamElsewhereLeavesTheTerminalsModesAlone) {
-  std::string lines;
-  const std::string one = sample_dayfile().substr(0, sample_dayfile().find('\x1a'));
-  for (int i = 0; i < 300; ++i) lines += one;  // a stream of megabytes: the pipe fills
-  write_file(folder_ / "DAYFILE.LST", lines);
+  write_file(folder_ / "DAYFILE.LST", sample_copies(300));  // megabytes: the pipe fills
   OutputFifo stream(folder_ / "STREAM");
   ASSERT_TRUE(stream.ok());
   PaneOptions options;
