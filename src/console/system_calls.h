@@ -3,7 +3,8 @@
 // output, the looks at standard output when the console starts, the
 // terminal's modes and size, and the keyboard's reads, waits and pauses all
 // go through it. A call that a signal interrupts (EINTR) is retried here and
-// nowhere else, and write_all is the one loop that writes a whole block. It
+// nowhere else (but in the signal handler, below), and write_all is the one
+// loop that writes a whole block. It
 // is a small library of its own (tarnwick_system_calls), below the console
 // and the run, which both link it.
 //
@@ -12,8 +13,9 @@
 //   makes its own write, fcntl, tcsetattr, sigaction and raise calls, with
 //   an EINTR loop of its own: a handler may use only async-signal-safe code,
 //   and a stand-in behind the layer (which records every call) is not.
-// - The session's sigaction and sigprocmask calls: they fail only for a
-//   signal that cannot be caught, which the session never names.
+// - The session's sigaction and sigprocmask calls: their one failure is a
+//   signal number that the C library keeps for itself, which the session
+//   passes over.
 // - getpgrp and clock_gettime(CLOCK_MONOTONIC): they cannot fail.
 //
 // The calls keep the C library's convention: -1 (or nullptr) with errno set,

@@ -106,6 +106,9 @@ TEST(TerminalSession, EndingSignalRestoresTheTerminalThenEndsTheProcess) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                             SIGXCPU, SIGIO, SIGPWR, SIGSYS, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
                             SIGILL, SIGSEGV, SIGRTMIN, SIGRTMAX}) {
+    struct sigaction now {};
+    ::sigaction(signal_number, nullptr, &now);
+    if (now.sa_handler != SIG_DFL) continue;  // a sanitizer's: kept (the next test)
     Pty pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     const tcflag_t before = pty.local_modes();
