@@ -44,18 +44,15 @@
 
 namespace tarnwick::test {
 
-// The tmux program: $TARNWICK_TMUX if set, else the first `tmux` on PATH;
-// empty when there is none.
-inline std::string find_tmux() {
-  if (const char* chosen = std::getenv("TARNWICK_TMUX"); chosen && *chosen) {
-    return access(chosen, X_OK) == 0 ? chosen : "";
-  }
+// The first program of that name on PATH; empty when there is none.
+inline std::string find_on_path(std::string_view name) {
   const char* path = std::getenv("PATH");
   std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   while (true) {
     const std::size_t colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
-    std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/tmux";
+    std::string candidate =
+        (dir.empty() ? std::string(".") : std::string(dir)) + "/" + std::string(name);
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
@@ -64,6 +61,15 @@ inline std::string find_tmux() {
     if (colon == std::string_view::npos) return "";
     dirs.remove_prefix(colon + 1);
   }
+}
+
+// The tmux program: $TARNWICK_TMUX if set, else the first `tmux` on PATH;
+// empty when there is none.
+inline std::string find_tmux() {
+  if (const char* chosen = std::getenv("TARNWICK_TMUX"); chosen && *chosen) {
+    return access(chosen, X_OK) == 0 ? chosen : "";
+  }
+  return find_on_path("tmux");
 }
 
 // A text as one word for sh, quoted.
@@ -182,6 +188,9 @@ struct PaneOptions {
   // the program starts (`trap '' HUP` to start it with SIGHUP ignored, a
   // ulimit). Its positional parameters are its own only inside a function.
   std::string prelude;
+  // A program that runs the program (strace): its path and arguments, put
+  // before the program's path and arguments.
+  std::vector<std::string> wrapper;
 };
 
 // What tmux tells of the pane beyond its cells.
@@ -601,6 +610,10 @@ class TmuxPane {
     std::string command =
         "sh -c 'exec 2>&3 3>&-; echo $$ > \"$0/pid.new\" && mv \"$0/pid.new\" \"$0/pid\" && "
         ". \"$0/prelude.sh\" && exec \"$@\"' \"$C\" ";
+    for (const std::string& word : options_.wrapper) {
+      command.append(shell_quote(word));
+      command.append(" ");
+    }
     command.append(shell_quote(program_path()));
     for (const std::string& arg : args) {
       command.append(" ");

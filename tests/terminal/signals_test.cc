@@ -6,7 +6,10 @@
 #include <string.h>
 
 #include <chrono>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -162,6 +165,72 @@ TEST_F(SignalTest, CpuTimeLimitEndsTheRunWithTheTerminalRestored) {
   EXPECT_TRUE(pane.state().cursor_visible);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
 }
+
+// Where strace makes a signal arrive: at the nth of the program's ioctl
+// calls that set the terminal's modes, with that call made or failed as the
+// injection says.
+struct ModeChange {
+  const char* name;
+  int nth_setting;  // 1 quiets the keyboard, 2 puts its modes back
+  const char* injection;
+};
+
+inline void PrintTo(const ModeChange& change, std::ostream* os) { *os << change.name; }
+
+class ModeChangeSignalTest : public SignalTest, public ::testing::WithParamInterface<ModeChange> {
+ protected:
+  // Which of the program's ioctl calls (from 1) is the nth that sets the
+  // modes, in a run of the sample traced by strace; 0, the test skipped,
+  // where strace cannot trace.
+  int setting_call(const std::string& strace, int nth) {
+    const std::filesystem::path log = folder_ / "ioctls.txt";
+    PaneOptions options;
+    options.wrapper = {strace, "-qq", "-o", log.string(), "-e", "trace=ioctl"};
+    TmuxPane pane(folder_.path(), {"SAMPLE.LST", "OUT.LST"}, options);
+    if (run_to_exit(pane) != 0 || read_file(log).empty()) return 0;
+    const std::string calls = read_file(log);
+    int call = 0;
+    int settings = 0;
+    std::size_t start = 0;
+    while (start < calls.size()) {
+      std::size_t end = calls.find('\n', start);
+      if (end == std::string::npos) end = calls.size();
+      const std::string_view line(calls.data() + start, end - start);
+      if (line.starts_with("ioctl(")) {
+        ++call;
+        if (line.find("TCSETS") != std::string_view::npos && ++settings == nth) return call;
+      }
+      start = end + 1;
+    }
+    ADD_FAILURE() << "no mode change " << nth << " in\n" << calls;
+    return 0;
+  }
+};
+
+// SIGTERM right after the keyboard's modes were changed, or while the change
+// that puts them back is interrupted: the handler is in place before the
+// first change and restores the modes until the last one is done.
+TEST_P(ModeChangeSignalTest, SignalAtTheChangeLeavesTheModesAsBefore) {
+  const std::string strace = find_on_path("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (it makes the signal arrive)";
+  write_file(folder_ / "SAMPLE.LST", sample_dayfile());
+  const int call = setting_call(strace, GetParam().nth_setting);
+  if (call == 0) GTEST_SKIP() << "strace cannot trace the program here";
+
+  PaneOptions options;
+  options.wrapper = {strace, "-qq", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
+                     join({"inject=ioctl:", GetParam().injection, ":when=", std::to_string(call)})};
+  TmuxPane pane(folder_.path(), {"SAMPLE.LST", "OUT.LST"}, options);
+  ASSERT_EQ(run_to_exit(pane), 128 + SIGTERM);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  EXPECT_TRUE(pane.state().cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ModeChangeSignalTest,
+    ::testing::Values(ModeChange{"RightAfterTheFirstChange", 1, "signal=SIGTERM"},
+                      ModeChange{"WhileTheyArePutBack", 2, "error=EINTR:signal=SIGTERM"}),
+    [](const ::testing::TestParamInfo<ModeChange>& info) { return std::string(info.param.name); });
 
 class StalledTerminalTest : public SignalTest, public ::testing::WithParamInterface<int> {};
 
