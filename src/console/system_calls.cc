@@ -40,9 +40,7 @@ int SystemCalls::tcsetattr(int fd, int when, const struct termios* modes) {
 }
 int SystemCalls::tcflush(int fd, int queue) { return ::tcflush(fd, queue); }
 pid_t SystemCalls::tcgetpgrp(int fd) { return ::tcgetpgrp(fd); }
-int SystemCalls::window_size(int fd, struct winsize* size) {
-  return ::ioctl(fd, TIOCGWINSZ, size);
-}
+int SystemCalls::window_size(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); }
 int SystemCalls::poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
   return ::poll(fds, count, timeout_ms);
 }

@@ -78,9 +78,9 @@ TEST(TerminalSystemCalls, InterruptedCallsAreRetriedAndChangeNothing) {
   }
   EXPECT_EQ(pty.local_modes(), before);
   EXPECT_GT(fake.interruptions(), 10);
-  for (Call call : {Call::kIsTerminal, Call::kGetModes, Call::kSetModes, Call::kFlushInput,
-                    Call::kForeground, Call::kWindowSize, Call::kPoll, Call::kSleep, Call::kRead,
-                    Call::kWrite}) {
+  for (Call call :
+       {Call::kIsTerminal, Call::kGetModes, Call::kSetModes, Call::kFlushInput, Call::kForeground,
+        Call::kWindowSize, Call::kPoll, Call::kSleep, Call::kRead, Call::kWrite}) {
     EXPECT_GT(fake.count(call), 0) << static_cast<int>(call);
   }
 }

@@ -103,9 +103,9 @@ TEST(TerminalSession, LeavesTheModesAloneInTheBackground) {
 // ends it by that signal: those that anyone may send, those of the system's
 // timers and limits, and those of a fault in the program itself.
 TEST(TerminalSession, EndingSignalRestoresTheTerminalThenEndsTheProcess) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                            SIGXCPU, SIGIO, SIGPWR, SIGSYS, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
-                            SIGILL, SIGSEGV, SIGRTMIN, SIGRTMAX}) {
+  for (int signal_number :
+       {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
+        SIGSYS, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGRTMIN, SIGRTMAX}) {
     struct sigaction now {};
     ::sigaction(signal_number, nullptr, &now);
     if (now.sa_handler != SIG_DFL) continue;  // a sanitizer's: kept (the next test)
@@ -178,8 +178,8 @@ TEST(TerminalSession, SignalThatCutsAFrameCancelsTheOpenSequence) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   const std::string out = pty.output();
-  EXPECT_TRUE(out.ends_with("\x1b[25;1H" + std::string(80, ' ') +
-                            "\x1b[1;\x18\x1b[0m\x1b[3;7H\x1b[?25h"))
+  EXPECT_TRUE(
+      out.ends_with("\x1b[25;1H" + std::string(80, ' ') + "\x1b[1;\x18\x1b[0m\x1b[3;7H\x1b[?25h"))
       << out;
 }
 

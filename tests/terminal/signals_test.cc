@@ -160,8 +160,7 @@ TEST_F(SignalTest, CpuTimeLimitEndsTheRunWithTheTerminalRestored) {
       "spend() { while :; do read -r s < /proc/$$/stat; set -- $s; "
       "[ $((${14} + ${15})) -lt 97 ] || break; done; }; spend; ulimit -c 0; ulimit -S -t 1";
   TmuxPane pane(folder_.path(), {"BIG.LST", "OUT.LST"}, options);
-  ASSERT_EQ(run_to_exit(pane, std::chrono::seconds(30)), 128 + SIGXCPU)
-      << pane.capture().dump();
+  ASSERT_EQ(run_to_exit(pane, std::chrono::seconds(30)), 128 + SIGXCPU) << pane.capture().dump();
   EXPECT_TRUE(pane.state().cursor_visible);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
 }
@@ -218,8 +217,11 @@ TEST_P(ModeChangeSignalTest, SignalAtTheChangeLeavesTheModesAsBefore) {
   if (call == 0) GTEST_SKIP() << "strace cannot trace the program here";
 
   PaneOptions options;
-  options.wrapper = {strace, "-qq", "-o", "/dev/null", "-e", "trace=ioctl", "-e",
-                     join({"inject=ioctl:", GetParam().injection, ":when=", std::to_string(call)})};
+  options.wrapper = {
+      strace, "-qq",
+      "-o",   "/dev/null",
+      "-e",   "trace=ioctl",
+      "-e",   join({"inject=ioctl:", GetParam().injection, ":when=", std::to_string(call)})};
   TmuxPane pane(folder_.path(), {"SAMPLE.LST", "OUT.LST"}, options);
   ASSERT_EQ(run_to_exit(pane), 128 + SIGTERM);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
@@ -249,8 +251,8 @@ TEST_P(StalledTerminalTest, SignalEndsTheRunAtOnce) {
   std::thread reader([&] { fifo.read_all(); });  // the run goes on, to the next frame
   if (!pane.wait_until_writing_terminal()) std::this_thread::sleep_for(std::chrono::seconds(1));
   kill(pane.program_pid(), signal_number);
-  const bool ended = poll_until([&] { return pane.exit_code().has_value(); },
-                                std::chrono::seconds(3));
+  const bool ended =
+      poll_until([&] { return pane.exit_code().has_value(); }, std::chrono::seconds(3));
   pane.send_keys({"C-q"});
   reader.join();
   EXPECT_TRUE(ended) << "the program still ran 3 s after the signal";
