@@ -17,6 +17,8 @@
 //   signal number that the C library keeps for itself, which the session
 //   passes over.
 // - getpgrp and clock_gettime(CLOCK_MONOTONIC): they cannot fail.
+// - The locale's files, which setlocale reads by itself when the console
+//   starts: a locale that cannot be read is one that does not speak UTF-8.
 //
 // The calls keep the C library's convention: -1 (or nullptr) with errno set,
 // unless a call says otherwise.

@@ -3,6 +3,7 @@
 // holds back the rest of its output: the signals surely arrive while it runs.
 #include <signal.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
@@ -178,13 +179,26 @@ inline void PrintTo(const ModeChange& change, std::ostream* os) { *os << change.
 
 class ModeChangeSignalTest : public SignalTest, public ::testing::WithParamInterface<ModeChange> {
  protected:
+  // The program run by strace with these options. A sanitizer's leak check
+  // cannot run under a tracer: it is left out of the traced runs.
+  static std::vector<std::string> traced(const std::string& strace,
+                                         const std::vector<std::string>& options) {
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> words = {
+        find_on_path("env"),
+        join({"ASAN_OPTIONS=", sanitizer_options ? sanitizer_options : "", ":detect_leaks=0"}),
+        strace, "-qq"};
+    words.insert(words.end(), options.begin(), options.end());
+    return words;
+  }
+
   // Which of the program's ioctl calls (from 1) is the nth that sets the
   // modes, in a run of the sample traced by strace; 0, the test skipped,
   // where strace cannot trace.
   int setting_call(const std::string& strace, int nth) {
     const std::filesystem::path log = folder_ / "ioctls.txt";
     PaneOptions options;
-    options.wrapper = {strace, "-qq", "-o", log.string(), "-e", "trace=ioctl"};
+    options.wrapper = traced(strace, {"-o", log.string(), "-e", "trace=ioctl"});
     TmuxPane pane(folder_.path(), {"SAMPLE.LST", "OUT.LST"}, options);
     if (run_to_exit(pane) != 0 || read_file(log).empty()) return 0;
     const std::string calls = read_file(log);
@@ -217,11 +231,9 @@ TEST_P(ModeChangeSignalTest, SignalAtTheChangeLeavesTheModesAsBefore) {
   if (call == 0) GTEST_SKIP() << "strace cannot trace the program here";
 
   PaneOptions options;
-  options.wrapper = {
-      strace, "-qq",
-      "-o",   "/dev/null",
-      "-e",   "trace=ioctl",
-      "-e",   join({"inject=ioctl:", GetParam().injection, ":when=", std::to_string(call)})};
+  const std::string injection =
+      join({"inject=ioctl:", GetParam().injection, ":when=", std::to_string(call)});
+  options.wrapper = traced(strace, {"-o", "/dev/null", "-e", "trace=ioctl", "-e", injection});
   TmuxPane pane(folder_.path(), {"SAMPLE.LST", "OUT.LST"}, options);
   ASSERT_EQ(run_to_exit(pane), 128 + SIGTERM);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
