@@ -2,13 +2,14 @@
 
 #include <langinfo.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/keyboard.h"
 #include "console/screen_layout.h"
+#include "system/system_calls.h"
 #include "internal/terminal_display.h"
 #include "internal/terminal_session.h"
 
@@ -20,7 +21,7 @@ constexpr int kOutput = 1;
 constexpr int kInput = 0;
 
 bool terminal_can_draw() {
-  if (::isatty(kOutput) != 1) {
+  if (!sys::is_terminal(kOutput)) {
     return false;
   }
   const char* term = std::getenv("TERM");
@@ -45,10 +46,10 @@ bool charset_is_utf8() {
 bool output_is_null_device() {
   struct stat output;
   struct stat null_device;
-  if (::fstat(kOutput, &output) != 0 || !S_ISCHR(output.st_mode)) {
+  if (sys::fstat(kOutput, &output) != 0 || !S_ISCHR(output.st_mode)) {
     return false;
   }
-  if (::stat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode)) {
+  if (sys::stat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode)) {
     return false;
   }
   return output.st_rdev == null_device.st_rdev;
@@ -66,12 +67,16 @@ std::unique_ptr<Console> start_console() {
         std::make_unique<TerminalDisplay>(kOutput, layout::kColumns, layout::kRows, utf8));
   } else {
     // A terminal without drawing (TERM dumb or unset) gets no raw control bytes.
-    console->attach_stream(kOutput, /*safe_for_terminal=*/::isatty(kOutput) == 1);
+    console->attach_stream(kOutput, /*safe_for_terminal=*/sys::is_terminal(kOutput));
     if (output_is_null_device()) {
       console->discard_stream();
     }
   }
-  console->attach_session(std::make_unique<TerminalSession>(kInput, display ? kOutput : -1));
+  // The keyboard's modes are the run's only at the console, where the key
+  // prompt reads it too: on a terminal that the texts do not go to
+  // (`tarnwick ... | less`) another program may set modes of its own.
+  const int keyboard = at_the_console() ? kInput : -1;
+  console->attach_session(std::make_unique<TerminalSession>(keyboard, display ? kOutput : -1));
   return console;
 }
 

@@ -8,8 +8,9 @@
 
 namespace tarnwick {
 
-// Decides the mode, sets up the terminal (glyph set, restore on SIGTERM and
-// SIGHUP, typed keys not echoed) and returns the console.
+// Decides the mode, sets up the terminal (glyph set, restore on the signals
+// that end the process, typed keys not echoed on the terminal the texts go
+// to) and returns the console.
 std::unique_ptr<Console> start_console();
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -38,11 +39,31 @@ dirent* SystemCalls::readdir(DIR* entries) { return ::readdir(entries); }
 int SystemCalls::closedir(DIR* entries) { return ::closedir(entries); }
 char* SystemCalls::getcwd(char* buffer, std::size_t size) { return ::getcwd(buffer, size); }
 int SystemCalls::dup2(int from, int to) { return ::dup2(from, to); }
+int SystemCalls::isatty(int fd) { return ::isatty(fd); }
+int SystemCalls::tcgetattr(int fd, struct termios* modes) { return ::tcgetattr(fd, modes); }
+int SystemCalls::tcsetattr(int fd, int when, const struct termios* modes) {
+  return ::tcsetattr(fd, when, modes);
+}
+int SystemCalls::tcflush(int fd, int queue) { return ::tcflush(fd, queue); }
+pid_t SystemCalls::tcgetpgrp(int fd) { return ::tcgetpgrp(fd); }
+int SystemCalls::window_size(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); }
+int SystemCalls::poll(struct pollfd* fds, nfds_t count, int timeout_ms) {
+  return ::poll(fds, count, timeout_ms);
+}
+int SystemCalls::nanosleep(const struct timespec* wanted, struct timespec* left) {
+  return ::nanosleep(wanted, left);
+}
 
 namespace {
 
 SystemCalls g_system;
 SystemCalls* g_calls = &g_system;
+
+std::int64_t now_ms() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
 
 // The one place where an interrupted call is made again.
 template <typename Attempt>
@@ -146,6 +167,55 @@ char* working_directory(char* buffer, std::size_t size) { return g_calls->getcwd
 
 int duplicate(int from, int to) {
   return retried([&] { return g_calls->dup2(from, to); });
+}
+
+bool is_terminal(int fd) {
+  for (;;) {
+    if (g_calls->isatty(fd) == 1) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+int get_modes(int fd, struct termios* modes) {
+  return retried([&] { return g_calls->tcgetattr(fd, modes); });
+}
+
+int set_modes(int fd, const struct termios* modes) {
+  return retried([&] { return g_calls->tcsetattr(fd, TCSANOW, modes); });
+}
+
+int discard_typed(int fd) {
+  return retried([&] { return g_calls->tcflush(fd, TCIFLUSH); });
+}
+
+pid_t foreground_group(int fd) {
+  return retried([&] { return g_calls->tcgetpgrp(fd); });
+}
+
+int terminal_size(int fd, struct winsize* size) {
+  return retried([&] { return g_calls->window_size(fd, size); });
+}
+
+int wait_for_input(int fd, int timeout_ms) {
+  const std::int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    const std::int64_t left = deadline - now_ms();
+    struct pollfd waiting {};
+    waiting.fd = fd;
+    waiting.events = POLLIN;
+    const int ready = g_calls->poll(&waiting, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return ready;
+    return (waiting.revents & POLLIN) != 0 ? 1 : 0;
+  }
+}
+
+void pause_for(int ms) {
+  struct timespec left {};
+  left.tv_sec = ms / 1000;
+  left.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+  while (g_calls->nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace sys

@@ -1,10 +1,24 @@
 // The program's system calls on files and descriptors, in one thin layer:
 // the dayfiles, the folder listings and the working directory of the name
-// lookups, the moves of standard output and the console's output all go
-// through it. A call that a signal interrupts (EINTR) is retried here and
-// nowhere else, and write_all is the one loop that writes a whole block. It
-// is a library of its own (tarnwick_system), below the console
+// lookups, the moves of standard output, the console's output, the looks at
+// standard output when the console starts, the terminal's modes and size,
+// and the keyboard's reads, waits and pauses all go through it. A call that
+// a signal interrupts (EINTR) is retried here and nowhere else (but in the
+// signal handler, below), and write_all is the one loop that writes a whole
+// block. It is a library of its own (tarnwick_system), below the console
 // and the run, which both link it.
+//
+// What the console does outside it, and why:
+// - The signal handler of the terminal session (internal/terminal_session.cc)
+//   makes its own write, fcntl, tcsetattr, sigaction and raise calls, with
+//   an EINTR loop of its own: a handler may use only async-signal-safe code,
+//   and a stand-in behind the layer (which records every call) is not.
+// - The session's sigaction and sigprocmask calls: their one failure is a
+//   signal number that the C library keeps for itself, which the session
+//   passes over.
+// - getpgrp and clock_gettime(CLOCK_MONOTONIC): they cannot fail.
+// - The locale's files, which setlocale reads by itself when the console
+//   starts: a locale that cannot be read is one that does not speak UTF-8.
 //
 // The calls keep the C library's convention: -1 (or nullptr) with errno set,
 // unless a call says otherwise.
@@ -15,8 +29,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
+#include <time.h>
 
 #include <cstddef>
 
@@ -45,6 +63,16 @@ class SystemCalls {
   virtual int closedir(DIR* entries);
   virtual char* getcwd(char* buffer, std::size_t size);
   virtual int dup2(int from, int to);
+
+  // The terminal and the keyboard.
+  virtual int isatty(int fd);
+  virtual int tcgetattr(int fd, struct termios* modes);
+  virtual int tcsetattr(int fd, int when, const struct termios* modes);
+  virtual int tcflush(int fd, int queue);
+  virtual pid_t tcgetpgrp(int fd);
+  virtual int window_size(int fd, struct winsize* size);  // ioctl TIOCGWINSZ
+  virtual int poll(struct pollfd* fds, nfds_t count, int timeout_ms);
+  virtual int nanosleep(const struct timespec* wanted, struct timespec* left);
 };
 
 // The calls used from now on; nullptr puts the system's own back.
@@ -93,6 +121,21 @@ void close_listing(DIR* entries);
 char* working_directory(char* buffer, std::size_t size);
 // Makes descriptor `to` refer to what `from` refers to (dup2); gives `to`.
 int duplicate(int from, int to);
+
+// The terminal and the keyboard.
+bool is_terminal(int fd);
+int get_modes(int fd, struct termios* modes);
+int set_modes(int fd, const struct termios* modes);  // at once (TCSANOW)
+int discard_typed(int fd);                           // the input not yet read
+// The foreground process group of the terminal fd, or -1.
+pid_t foreground_group(int fd);
+int terminal_size(int fd, struct winsize* size);
+// Waits up to timeout_ms for fd to have input (an interrupted wait goes on
+// for the time left): > 0 when it has, 0 when the time ran out or it has
+// none to give (hung up, in error), -1 on a failed wait.
+int wait_for_input(int fd, int timeout_ms);
+// Sleeps ms milliseconds, an interrupted sleep continued for the time left.
+void pause_for(int ms);
 
 }  // namespace sys
 

@@ -8,10 +8,12 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -21,95 +23,18 @@
 #include "console/start_console.h"
 #include "internal/terminal_display.h"
 #include "internal/terminal_session.h"
+#include "support/fake_system_calls.h"
 #include "support/pipe.h"
+#include "support/pty.h"
 
 namespace tarnwick {
 namespace {
 
+using test::Call;
+using test::FakeSystemCalls;
+using test::in_child;
 using test::Pipe;
-
-// A pseudo-terminal: the master is the test's side, the slave the program's.
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-      return;
-    }
-    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave_ < 0) {
-      return;
-    }
-    // Output exactly as written, so the test sees the program's bytes.
-    struct termios modes {};
-    ::tcgetattr(slave_, &modes);
-    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    ::tcsetattr(slave_, TCSANOW, &modes);
-  }
-  ~Pty() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
-  // False on a system without pseudo-terminals: the test is skipped.
-  bool ok() const { return slave_ >= 0; }
-  int master() const { return master_; }
-  int slave() const { return slave_; }
-
-  tcflag_t local_modes() const {
-    struct termios modes {};
-    ::tcgetattr(slave_, &modes);
-    return modes.c_lflag;
-  }
-
-  // NOLINTBEGIN(readability-make-member-function-const): these resize, type
-  // into and read from the terminal this object owns.
-  void set_size(unsigned short columns, unsigned short rows) {
-    struct winsize size {};
-    size.ws_col = columns;
-    size.ws_row = rows;
-    ::ioctl(slave_, TIOCSWINSZ, &size);
-  }
-
-  void type(const std::string& keys) {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // What the program wrote, until nothing more comes for quiet_ms.
-  std::string output(int quiet_ms = 200) { return read_all(master_, quiet_ms); }
-  // NOLINTEND(readability-make-member-function-const)
-
-  static std::string read_all(int fd, int quiet_ms) {
-    std::string bytes;
-    for (;;) {
-      struct pollfd waiting {};
-      waiting.fd = fd;
-      waiting.events = POLLIN;
-      if (::poll(&waiting, 1, quiet_ms) <= 0 || (waiting.revents & POLLIN) == 0) break;
-      char block[4096];
-      const ssize_t n = ::read(fd, block, sizeof block);
-      if (n <= 0) break;
-      bytes.append(block, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
-
-// Runs body in a child process and returns its wait status.
-template <typename Body>
-int in_child(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    body();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
-}
+using test::Pty;
 
 TEST(TerminalSession, QuietsTheInputForTheRunAndPutsItBack) {
   Pty pty;
@@ -174,26 +99,139 @@ TEST(TerminalSession, LeavesTheModesAloneInTheBackground) {
   EXPECT_EQ(pty.local_modes(), before);
 }
 
-TEST(TerminalSession, TerminationSignalRestoresTheTerminalThenEndsTheProcess) {
-  for (int signal_number : {SIGTERM, SIGHUP}) {
+// Every signal whose default ends the process restores the terminal, then
+// ends it by that signal: those that anyone may send, those of the system's
+// timers and limits, and those of a fault in the program itself.
+TEST(TerminalSession, EndingSignalRestoresTheTerminalThenEndsTheProcess) {
+  for (int signal_number :
+       {SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
+        SIGSYS, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGRTMIN, SIGRTMAX}) {
+    struct sigaction now {};
+    ::sigaction(signal_number, nullptr, &now);
+    if (now.sa_handler != SIG_DFL) continue;  // a sanitizer's: kept (the next test)
     Pty pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     const tcflag_t before = pty.local_modes();
     const int status = in_child([&] {
+      const struct rlimit no_core = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       TerminalSession session(pty.slave(), pty.slave());
-      {
-        // While a frame is written the signal waits for its end.
-        HoldTerminationSignals hold;
-        ::raise(signal_number);
-        const ssize_t n = ::write(pty.slave(), "frame", 5);
-        (void)n;
-      }
+      ::raise(signal_number);
       ::_exit(3);  // not reached: the signal ends the process
     });
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal_number << ": status " << status;
     EXPECT_EQ(WTERMSIG(status), signal_number);
-    EXPECT_EQ(pty.output(), "frame\x1b[0m\x1b[?25h");
-    EXPECT_EQ(pty.local_modes(), before);
+    EXPECT_EQ(pty.output(50), "\x1b[0m\x1b[?25h") << signal_number;
+    EXPECT_EQ(pty.local_modes(), before) << signal_number;
+  }
+}
+
+// A signal ignored when the session starts (nohup) stays ignored, and one
+// that someone else handles keeps that handler; both are as they were after
+// the session.
+TEST(TerminalSession, SignalIgnoredOrHandledAtTheStartKeepsItsDisposition) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const int status = in_child([&] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, nullptr);
+    struct sigaction own {};
+    own.sa_handler = [](int) { ::_exit(7); };
+    ::sigaction(SIGUSR1, &own, nullptr);
+    {
+      TerminalSession session(pty.slave(), pty.slave());
+      struct sigaction now {};
+      ::sigaction(SIGHUP, nullptr, &now);
+      if (now.sa_handler != SIG_IGN) ::_exit(4);
+      ::raise(SIGHUP);  // nothing happens
+    }
+    struct sigaction now {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    if (now.sa_handler != SIG_IGN) ::_exit(5);
+    TerminalSession again(pty.slave(), pty.slave());
+    ::raise(SIGUSR1);  // its own handler, not the session's
+    ::_exit(6);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "4, 5: SIGHUP not ignored; 6: SIGUSR1 not handled";
+  EXPECT_EQ(pty.output(), "");
+}
+
+// A frame cut short by the signal: the restore first ends the control
+// sequence left open (CAN), so that what follows it is not taken into it.
+TEST(TerminalSession, SignalThatCutsAFrameCancelsTheOpenSequence) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const int status = in_child([&] {
+    TerminalSession session(pty.slave(), pty.slave());
+    Screen screen(80, 25);
+    TerminalDisplay display(pty.slave(), 80, 25, false);
+    display.draw(screen, false, 3, 7);
+    FakeSystemCalls fake;
+    fake.shorten(Call::kWrite, 1, 4);  // "ESC [ 1 ;" of the next frame's "ESC [ 1 ; 1 H"
+    fake.after(Call::kWrite, 1, [] { ::raise(SIGTERM); });
+    screen.put(1, 1, "x", 1);
+    display.draw(screen, false, 1, 2);
+    ::_exit(3);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string out = pty.output();
+  EXPECT_TRUE(
+      out.ends_with("\x1b[25;1H" + std::string(80, ' ') + "\x1b[1;\x18\x1b[0m\x1b[3;7H\x1b[?25h"))
+      << out;
+}
+
+// A terminal that takes no more output (its output stopped, as Ctrl-S does)
+// does not hold up the end: the restore's bytes wait for nothing, the modes
+// are put back, and the terminal's open file is left blocking as it was.
+TEST(TerminalSession, StoppedTerminalDoesNotHoldUpTheEnd) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const tcflag_t before = pty.local_modes();
+  ASSERT_EQ(::tcflow(pty.slave(), TCOOFF), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = in_child(
+      [&] {
+        TerminalSession session(pty.slave(), pty.slave());
+        ::raise(SIGTERM);
+        ::_exit(3);
+      },
+      std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ::tcflow(pty.slave(), TCOON);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM) << "the restore waited for the terminal";
+  EXPECT_EQ(pty.local_modes(), before);
+  EXPECT_EQ(::fcntl(pty.slave(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+// A signal that ends the run right after the modes were changed, or while
+// they are being put back (that call interrupted), finds the handler armed:
+// the modes are as they were before the run.
+TEST(TerminalSession, SignalAtAModeChangeLeavesTheModesAsBefore) {
+  const struct {
+    const char* when;
+    int nth;  // of the mode changes: 1 quiets the input, 2 puts it back
+    bool interrupted;
+  } kCases[] = {{"right after the modes were changed", 1, false},
+                {"while they are put back", 2, true}};
+  for (const auto& c : kCases) {
+    Pty pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    const tcflag_t before = pty.local_modes();
+    const int status = in_child([&] {
+      FakeSystemCalls fake;
+      if (c.interrupted) fake.fail(Call::kSetModes, c.nth, EINTR);
+      fake.after(Call::kSetModes, c.nth, [] { ::raise(SIGTERM); });
+      TerminalSession session(pty.slave(), -1);
+      session.restore();
+      ::_exit(3);  // not reached: the signal ends the process
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.when << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << c.when;
+    EXPECT_EQ(pty.local_modes(), before) << c.when;
   }
 }
 

@@ -1,6 +1,8 @@
 // A stand-in behind the program's system calls: every call is made for real
 // unless the test asked for it to fail, come up short or be interrupted, and
-// each call is written down. Installed for the lifetime of the object.
+// each call is written down; a test may have something happen right after a
+// given call (a signal arriving, say). Installed for the lifetime of the
+// object.
 #pragma once
 
 #include <cerrno>
@@ -15,7 +17,8 @@
 
 namespace tarnwick::test {
 
-// kList: opening a folder's listing and each step of it; kDuplicate: dup2.
+// kList: opening a folder's listing and each step of it; kDuplicate: dup2;
+// the terminal and the keyboard below.
 enum class Call {
   kOpen,
   kRead,
@@ -32,6 +35,14 @@ enum class Call {
   kWorkingDirectory,
   kDuplicate,
   kWriteBack,  // sync_file_range: the hint to start writing to disk
+  kIsTerminal,
+  kGetModes,
+  kSetModes,
+  kFlushInput,
+  kForeground,
+  kWindowSize,
+  kPoll,
+  kSleep,
 };
 
 struct CallRecord {
@@ -66,6 +77,11 @@ class FakeSystemCalls : public SystemCalls {
   }
   // The nth read or write of its kind handles at most count bytes.
   void shorten(Call call, int nth, std::size_t count) { short_counts_[{call, nth}] = count; }
+  // Right after the nth call of its kind (made, or failed as asked), action
+  // runs: for instance raise(SIGTERM), a signal that arrives just then.
+  void after(Call call, int nth, std::function<void()> action) {
+    after_actions_[{call, nth}] = std::move(action);
+  }
   // Every attempt of every call is first interrupted by a signal (EINTR)
   // before it is made; the repeated attempt goes through. An interrupted
   // close has released its descriptor, as on Linux.
@@ -101,7 +117,7 @@ class FakeSystemCalls : public SystemCalls {
     log_.back().asked = count;
     const std::size_t taken = shortened(Call::kWrite, count);
     log_.back().bytes.resize(taken);
-    return SystemCalls::write(fd, bytes, taken);
+    return then(Call::kWrite, SystemCalls::write(fd, bytes, taken));
   }
   int ftruncate(int fd, off_t length) override {
     if (interrupted()) return -1;
@@ -182,6 +198,49 @@ class FakeSystemCalls : public SystemCalls {
     return SystemCalls::dup2(from, to);
   }
 
+  int isatty(int fd) override {
+    if (interrupted()) return 0;
+    if (refused(Call::kIsTerminal, fd)) return 0;
+    return then(Call::kIsTerminal, SystemCalls::isatty(fd));
+  }
+  int tcgetattr(int fd, struct termios* modes) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kGetModes, fd)) return then(Call::kGetModes, -1);
+    return then(Call::kGetModes, SystemCalls::tcgetattr(fd, modes));
+  }
+  int tcsetattr(int fd, int when, const struct termios* modes) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kSetModes, fd)) return then(Call::kSetModes, -1);
+    return then(Call::kSetModes, SystemCalls::tcsetattr(fd, when, modes));
+  }
+  int tcflush(int fd, int queue) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kFlushInput, fd)) return -1;
+    return SystemCalls::tcflush(fd, queue);
+  }
+  pid_t tcgetpgrp(int fd) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kForeground, fd)) return -1;
+    return SystemCalls::tcgetpgrp(fd);
+  }
+  int window_size(int fd, struct winsize* size) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kWindowSize, fd)) return -1;
+    return SystemCalls::window_size(fd, size);
+  }
+  int poll(struct pollfd* fds, nfds_t count, int timeout_ms) override {
+    if (interrupted()) return -1;
+    if (refused(Call::kPoll, count > 0 ? fds[0].fd : -1)) return -1;
+    return SystemCalls::poll(fds, count, timeout_ms);
+  }
+  int nanosleep(const struct timespec* wanted, struct timespec* left) override {
+    if (interrupted() || refused(Call::kSleep, -1)) {
+      if (left != nullptr) *left = *wanted;  // nothing of it slept
+      return -1;
+    }
+    return SystemCalls::nanosleep(wanted, left);
+  }
+
  private:
   // Every other attempt is interrupted, so that each call is retried once.
   bool interrupted() {
@@ -236,6 +295,18 @@ class FakeSystemCalls : public SystemCalls {
         failure.armed = true;
       }
     }
+
+  // The result of the call just made, after the action asked for it ran
+  // (errno as the call left it).
+  template <typename Result>
+  Result then(Call call, Result result) {
+    const auto it = after_actions_.find({call, counts_[call]});
+    if (it != after_actions_.end()) {
+      const int saved = errno;
+      it->second();
+      errno = saved;
+    }
+    return result;
   }
 
   std::size_t shortened(Call call, std::size_t count) {
@@ -255,7 +326,8 @@ class FakeSystemCalls : public SystemCalls {
   std::map<std::pair<Call, int>, int> failures_;
   std::vector<FileFailure> file_failures_;
   std::map<std::pair<Call, int>, std::size_t> short_counts_;
-  std::map<std::pair<Call, int>, std::function<void()>> actions_;
+  std::map<std::pair<Call, int>, std::function<void()>> actions_;        // before a call
+  std::map<std::pair<Call, int>, std::function<void()>> after_actions_;  // after it
   std::map<Call, int> counts_;
   std::vector<CallRecord> log_;
   bool interrupt_ = false;

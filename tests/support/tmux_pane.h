@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,18 +44,15 @@
 
 namespace tarnwick::test {
 
-// The tmux program: $TARNWICK_TMUX if set, else the first `tmux` on PATH;
-// empty when there is none.
-inline std::string find_tmux() {
-  if (const char* chosen = std::getenv("TARNWICK_TMUX"); chosen && *chosen) {
-    return access(chosen, X_OK) == 0 ? chosen : "";
-  }
+// The first program of that name on PATH; empty when there is none.
+inline std::string find_on_path(std::string_view name) {
   const char* path = std::getenv("PATH");
   std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   while (true) {
     const std::size_t colon = dirs.find(':');
     const std::string_view dir = dirs.substr(0, colon);
-    std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/tmux";
+    std::string candidate =
+        (dir.empty() ? std::string(".") : std::string(dir)) + "/" + std::string(name);
     struct stat info {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {
@@ -63,6 +61,15 @@ inline std::string find_tmux() {
     if (colon == std::string_view::npos) return "";
     dirs.remove_prefix(colon + 1);
   }
+}
+
+// The tmux program: $TARNWICK_TMUX if set, else the first `tmux` on PATH;
+// empty when there is none.
+inline std::string find_tmux() {
+  if (const char* chosen = std::getenv("TARNWICK_TMUX"); chosen && *chosen) {
+    return access(chosen, X_OK) == 0 ? chosen : "";
+  }
+  return find_on_path("tmux");
 }
 
 // A text as one word for sh, quoted.
@@ -177,6 +184,13 @@ struct PaneOptions {
   // (a path in the test's folder) instead of the terminal.
   std::string input_file;
   std::string output_file;
+  // Shell text run by the process that then becomes the program, just before
+  // the program starts (`trap '' HUP` to start it with SIGHUP ignored, a
+  // ulimit). Its positional parameters are its own only inside a function.
+  std::string prelude;
+  // A program that runs the program (strace): its path and arguments, put
+  // before the program's path and arguments.
+  std::vector<std::string> wrapper;
 };
 
 // What tmux tells of the pane beyond its cells.
@@ -216,6 +230,7 @@ class TmuxPane {
                "set -g remain-on-exit off\n"
                "set -g history-limit 1000\n");
     write_file(control_ / "pane.sh", script(folder, args));
+    write_file(control_ / "prelude.sh", options_.prelude + "\n");
 
     std::vector<std::string> start = server_args_;
     const std::vector<std::string> words = {"-f",          (control_ / "tmux.conf").string(),
@@ -409,16 +424,34 @@ class TmuxPane {
   // when the terminal cannot be asked. In canonical mode only whole lines
   // count.
   int waiting_input() {
-    if (tty_.empty()) {
-      tty_ = tmux({"display", "-p", "-t", "t", "#{pane_tty}"});
-      if (!tty_.empty() && tty_.back() == '\n') tty_.pop_back();
-    }
-    const int fd = open(tty_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_terminal();
     if (fd < 0) return -1;
     int count = 0;
     const int got = ioctl(fd, FIONREAD, &count);
     close(fd);
     return got == 0 ? count : -1;
+  }
+
+  // The modes of the pane's terminal as they are now (what `stty` shows),
+  // or nothing when the terminal cannot be opened.
+  std::optional<struct termios> terminal_modes() {
+    const int fd = open_terminal();
+    if (fd < 0) return std::nullopt;
+    struct termios modes {};
+    const bool got = tcgetattr(fd, &modes) == 0;
+    close(fd);
+    if (!got) return std::nullopt;
+    return modes;
+  }
+
+  // Sets the modes of the pane's terminal, as another program on it (a
+  // pager) would.
+  bool set_terminal_modes(const struct termios& modes) {
+    const int fd = open_terminal();
+    if (fd < 0) return false;
+    const bool set = tcsetattr(fd, TCSANOW, &modes) == 0;
+    close(fd);
+    return set;
   }
 
   // Where the program waits, from /proc/<pid>/syscall: the system call's
@@ -464,6 +497,19 @@ class TmuxPane {
         timeout);
   }
 
+  // Waits until the program is blocked writing to the terminal (write() on
+  // standard output). False on timeout or when the system does not tell.
+  bool wait_until_writing_terminal(
+      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    if (!syscalls_visible()) return false;
+    return poll_until(
+        [&] {
+          const std::optional<Syscall> call = program_syscall();
+          return call && call->number == SYS_write && call->first_argument == "0x1";
+        },
+        timeout);
+  }
+
   // Whether the program sleeps (nanosleep or clock_nanosleep) right now.
   bool program_sleeping() const {
     const std::optional<Syscall> call = program_syscall();
@@ -504,6 +550,16 @@ class TmuxPane {
   }
 
   std::string terminal_bytes() const { return read_file(control_ / "bytes"); }
+
+  // The pane's terminal, opened without becoming anyone's controlling
+  // terminal; -1 when it cannot be.
+  int open_terminal() {
+    if (tty_.empty()) {
+      tty_ = tmux({"display", "-p", "-t", "t", "#{pane_tty}"});
+      if (!tty_.empty() && tty_.back() == '\n') tty_.pop_back();
+    }
+    return open(tty_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
 
   std::vector<std::string> with_server(const std::vector<std::string>& words) const {
     std::vector<std::string> all = server_args_;
@@ -553,7 +609,11 @@ class TmuxPane {
     line({"stty -g > \"$C/modes-before\" 2>&1"});
     std::string command =
         "sh -c 'exec 2>&3 3>&-; echo $$ > \"$0/pid.new\" && mv \"$0/pid.new\" \"$0/pid\" && "
-        "exec \"$@\"' \"$C\" ";
+        ". \"$0/prelude.sh\" && exec \"$@\"' \"$C\" ";
+    for (const std::string& word : options_.wrapper) {
+      command.append(shell_quote(word));
+      command.append(" ");
+    }
     command.append(shell_quote(program_path()));
     for (const std::string& arg : args) {
       command.append(" ");

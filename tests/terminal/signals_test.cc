@@ -3,7 +3,15 @@
 // holds back the rest of its output: the signals surely arrive while it runs.
 #include <signal.h>
 
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,13 +25,13 @@ namespace {
 
 constexpr unsigned kCopies = 300;  // of the sample's 147 lines: 44,100 lines
 
-// The sample, its closing Ctrl-Z taken off, many times over.
-std::string large_dayfile() {
-  std::string one = sample_dayfile();
-  while (!one.empty() && one.back() == '\x1a') one.pop_back();
-  std::string out;
-  for (unsigned i = 0; i < kCopies; ++i) out += one;
-  return out;
+// The sample many times over.
+std::string large_dayfile() { return sample_copies(kCopies); }
+
+std::string signal_name(int signal_number) {
+  if (signal_number == SIGRTMIN) return "SIGRTMIN";
+  const char* abbreviation = sigabbrev_np(signal_number);
+  return abbreviation != nullptr ? join({"SIG", abbreviation}) : std::to_string(signal_number);
 }
 
 class SignalTest : public TerminalTest {
@@ -84,6 +92,7 @@ TEST_P(TerminationTest, EndsByTheSignalWithTheTerminalRestored) {
   PaneOptions options;
   options.text_after_exit = "PROMPT";
   options.keep_terminal_bytes = true;
+  options.prelude = "ulimit -c 0";  // no core file of those that write one
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
   ASSERT_TRUE(start_run(pane));
   ASSERT_TRUE(fifo.read_first());
@@ -109,9 +118,163 @@ TEST_P(TerminationTest, EndsByTheSignalWithTheTerminalRestored) {
   EXPECT_EQ(unexpected_terminal_bytes(pane.program_bytes(), true), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest, ::testing::Values(SIGTERM, SIGHUP),
+// Every signal whose default ends the process ends it the same way: those
+// that the system sends the program (SIGHUP of a closed terminal, SIGALRM,
+// SIGXCPU of a CPU time limit, SIGVTALRM, SIGPROF) and those that anyone
+// may send. (A CPU time limit itself: CpuTimeLimitTest.)
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                           SIGPROF, SIGXCPU, SIGRTMIN),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                           return signal_name(info.param);
+                         });
+
+// A signal ignored when the program starts (nohup, `trap '' HUP`) stays
+// ignored: the run goes on to its end, its output complete.
+TEST_F(SignalTest, HangupIgnoredAtStartStaysIgnored) {
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  PaneOptions options;
+  options.prelude = "trap '' HUP";
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
+  ASSERT_TRUE(start_run(pane));
+  ASSERT_TRUE(fifo.read_first());
+
+  kill(pane.program_pid(), SIGHUP);
+  const std::string output = fifo.read_all();
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_TRUE(output == reference_output())
+      << "the output dayfile is not complete: " << output.size() << " bytes";
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+// A CPU time limit (`ulimit -S -t`) that the run reaches: SIGXCPU ends it
+// with the terminal restored. The process first spends all but a few
+// hundredths of a second of its limit, so that the run reaches it midway.
+TEST_F(SignalTest, CpuTimeLimitEndsTheRunWithTheTerminalRestored) {
+  // 882,000 lines, a tenth of a second's work.
+  write_file(folder_ / "BIG.LST", sample_copies(20 * kCopies));
+  PaneOptions options;
+  // Until its own CPU time (fields 14 and 15 of /proc/self/stat, in
+  // hundredths of a second) reaches 0.97 s.
+  options.prelude =
+      "spend() { while :; do read -r s < /proc/$$/stat; set -- $s; "
+      "[ $((${14} + ${15})) -lt 97 ] || break; done; }; spend; ulimit -c 0; ulimit -S -t 1";
+  TmuxPane pane(folder_.path(), {"BIG.LST", "OUT.LST"}, options);
+  ASSERT_EQ(run_to_exit(pane, std::chrono::seconds(30)), 128 + SIGXCPU) << pane.capture().dump();
+  EXPECT_TRUE(pane.state().cursor_visible);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+// Where strace makes a signal arrive: at the nth of the program's ioctl
+// calls that set the terminal's modes, with that call made or failed as the
+// injection says.
+struct ModeChange {
+  const char* name;
+  int nth_setting;  // 1 quiets the keyboard, 2 puts its modes back
+  const char* injection;
+};
+
+inline void PrintTo(const ModeChange& change, std::ostream* os) { *os << change.name; }
+
+class ModeChangeSignalTest : public SignalTest, public ::testing::WithParamInterface<ModeChange> {
+ protected:
+  // The program run by strace with these options. A sanitizer's leak check
+  // cannot run under a tracer: it is left out of the traced runs.
+  static std::vector<std::string> traced(const std::string& strace,
+                                         const std::vector<std::string>& options) {
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> words = {
+        find_on_path("env"),
+        join({"ASAN_OPTIONS=", sanitizer_options ? sanitizer_options : "", ":detect_leaks=0"}),
+        strace, "-qq"};
+    words.insert(words.end(), options.begin(), options.end());
+    return words;
+  }
+
+  // Which of the program's ioctl calls (from 1) is the nth that sets the
+  // modes, in a run of the sample traced by strace; 0, the test skipped,
+  // where strace cannot trace.
+  int setting_call(const std::string& strace, int nth) {
+    const std::filesystem::path log = folder_ / "ioctls.txt";
+    PaneOptions options;
+    options.wrapper = traced(strace, {"-o", log.string(), "-e", "trace=ioctl"});
+    TmuxPane pane(folder_.path(), {"SAMPLE.LST", "OUT.LST"}, options);
+    if (run_to_exit(pane) != 0 || read_file(log).empty()) return 0;
+    const std::string calls = read_file(log);
+    int call = 0;
+    int settings = 0;
+    std::size_t start = 0;
+    while (start < calls.size()) {
+      std::size_t end = calls.find('\n', start);
+      if (end == std::string::npos) end = calls.size();
+      const std::string_view line(calls.data() + start, end - start);
+      if (line.starts_with("ioctl(")) {
+        ++call;
+        if (line.find("TCSETS") != std::string_view::npos && ++settings == nth) return call;
+      }
+      start = end + 1;
+    }
+    ADD_FAILURE() << "no mode change " << nth << " in\n" << calls;
+    return 0;
+  }
+};
+
+// SIGTERM right after the keyboard's modes were changed, or while the change
+// that puts them back is interrupted: the handler is in place before the
+// first change and restores the modes until the last one is done.
+TEST_P(ModeChangeSignalTest, SignalAtTheChangeLeavesTheModesAsBefore) {
+  const std::string strace = find_on_path("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (it makes the signal arrive)";
+  write_file(folder_ / "SAMPLE.LST", sample_dayfile());
+  const int call = setting_call(strace, GetParam().nth_setting);
+  if (call == 0) GTEST_SKIP() << "strace cannot trace the program here";
+
+  PaneOptions options;
+  const std::string injection =
+      join({"inject=ioctl:", GetParam().injection, ":when=", std::to_string(call)});
+  options.wrapper = traced(strace, {"-o", "/dev/null", "-e", "trace=ioctl", "-e", injection});
+  TmuxPane pane(folder_.path(), {"SAMPLE.LST", "OUT.LST"}, options);
+  ASSERT_EQ(run_to_exit(pane), 128 + SIGTERM);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  EXPECT_TRUE(pane.state().cursor_visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ModeChangeSignalTest,
+    ::testing::Values(ModeChange{"RightAfterTheFirstChange", 1, "signal=SIGTERM"},
+                      ModeChange{"WhileTheyArePutBack", 2, "error=EINTR:signal=SIGTERM"}),
+    [](const ::testing::TestParamInfo<ModeChange>& info) { return std::string(info.param.name); });
+
+class StalledTerminalTest : public SignalTest, public ::testing::WithParamInterface<int> {};
+
+// A terminal that takes no more output (Ctrl-S typed, a stalled link) does
+// not hold off SIGTERM or SIGHUP while the program waits to draw on it: the
+// run ends at once, the terminal's modes put back.
+TEST_P(StalledTerminalTest, SignalEndsTheRunAtOnce) {
+  const int signal_number = GetParam();
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
+  ASSERT_TRUE(start_run(pane));
+  ASSERT_TRUE(fifo.read_first());
+
+  pane.send_keys({"C-s"});
+  std::thread reader([&] { fifo.read_all(); });  // the run goes on, to the next frame
+  if (!pane.wait_until_writing_terminal()) std::this_thread::sleep_for(std::chrono::seconds(1));
+  kill(pane.program_pid(), signal_number);
+  const bool ended =
+      poll_until([&] { return pane.exit_code().has_value(); }, std::chrono::seconds(3));
+  pane.send_keys({"C-q"});
+  reader.join();
+  EXPECT_TRUE(ended) << "the program still ran 3 s after the signal";
+  ASSERT_EQ(pane.wait_for_exit(), 128 + signal_number);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return signal_name(info.param);
                          });
 
 }  // namespace

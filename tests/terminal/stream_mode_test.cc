@@ -1,6 +1,9 @@
 // Stream mode on a terminal: with TERM unset or "dumb" the texts go to the
 // terminal as a plain stream of lines, and even then no byte of a dayfile
 // reaches the terminal as a control byte.
+#include <termios.h>
+
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/tmux_stream_check.h"
+#include "terminal/output_fifo.h"
 #include "terminal/terminal_fixture.h"
 
 namespace tarnwick::test {
@@ -57,6 +61,35 @@ INSTANTIATE_TEST_SUITE_P(Terms, StreamModeTest,
                            return std::string(*info.param.term ? "Dumb" : "Unset") +
                                   (info.param.utf8 ? "Utf8" : "Ascii");
                          });
+
+// Standard output a pipe, the keyboard the terminal (`tarnwick ... | less`):
+// the program draws nothing on the terminal and leaves its modes alone, both
+// while it runs and at its end, when a pager may have set modes of its own.
+TEST_F(TerminalTest, StreamElsewhereLeavesTheTerminalsModesAlone) {
+  write_file(folder_ / "DAYFILE.LST", sample_copies(300));  // megabytes: the pipe fills
+  OutputFifo stream(folder_ / "STREAM");
+  ASSERT_TRUE(stream.ok());
+  PaneOptions options;
+  options.output_file = "STREAM";
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
+  ASSERT_TRUE(start_run(pane));
+  ASSERT_TRUE(stream.read_first());
+
+  std::optional<struct termios> during = pane.terminal_modes();
+  ASSERT_TRUE(during.has_value());
+  EXPECT_TRUE(during->c_lflag & ECHO) << "the program took the terminal's echo";
+  EXPECT_TRUE(during->c_lflag & ISIG) << "the program took the terminal's signal keys";
+  struct termios pager = *during;  // as less sets them
+  pager.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  ASSERT_TRUE(pane.set_terminal_modes(pager));
+
+  stream.read_all();
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+  std::optional<struct termios> after = pane.terminal_modes();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->c_lflag, pager.c_lflag) << "the pager's modes were put back over";
+  EXPECT_EQ(after->c_iflag, pager.c_iflag);
+}
 
 }  // namespace
 }  // namespace tarnwick::test

@@ -88,6 +88,16 @@ inline PaneOptions keeping_bytes(const TerminalKind& kind) {
 inline std::string sample_dayfile() { return read_file(examples_path() + "/DAYFILE.LST"); }
 inline std::string sample_output() { return read_file(examples_path() + "/DAYFILE.OUT"); }
 
+// The sample's event lines, its closing Ctrl-Z taken off, copies times over.
+inline std::string sample_copies(unsigned copies) {
+  std::string one = sample_dayfile();
+  while (!one.empty() && one.back() == '\x1a') one.pop_back();
+  std::string out;
+  out.reserve(one.size() * copies);
+  for (unsigned i = 0; i < copies; ++i) out += one;
+  return out;
+}
+
 // A line of `length` characters, none of them a blank, whose every column
 // tells where it is: a letter for each block of ten, then the digits.
 inline std::string ruler(std::size_t length, char first = 'a') {

@@ -1,7 +1,5 @@
 #include "internal/terminal_display.h"
 
-#include <sys/ioctl.h>
-
 #include "internal/terminal_session.h"
 #include "system/system_calls.h"
 
@@ -22,7 +20,7 @@ void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsi
 
 void TerminalDisplay::read_terminal_size() {
   struct winsize size {};
-  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) {
+  if (sys::terminal_size(fd_, &size) != 0) {
     builder_.set_terminal_size(0, 0);
     return;
   }
@@ -35,11 +33,11 @@ void TerminalDisplay::send(std::string_view bytes, unsigned row, unsigned column
   }
   bool written;
   {
-    HoldTerminationSignals hold;
+    FrameWrite frame;
     written = sys::write_all(fd_, bytes.data(), bytes.size()) == 0;
-    builder_.clamp_cursor(row, column);
-    set_restore_cursor(row, column);
   }
+  builder_.clamp_cursor(row, column);
+  set_restore_cursor(row, column);
   if (!written) {
     // The terminal shows an unknown part of the frame: draw all of it next.
     builder_.invalidate();

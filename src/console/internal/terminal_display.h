@@ -1,7 +1,8 @@
 // Drawing a Screen on a terminal: each frame is built by a FrameBuilder and
-// written whole to the terminal's descriptor, with SIGTERM and SIGHUP held so
-// that their restore never cuts an escape sequence. The terminal's size is
-// read before every frame (80 x 25 when it cannot be told).
+// written whole to the terminal's descriptor, marked as a frame write so
+// that a restore on a signal that cuts it short first ends the escape
+// sequence it cut. The terminal's size is read before every frame (80 x 25
+// when it cannot be told).
 #pragma once
 
 #include <string_view>
@@ -16,8 +17,8 @@ class TerminalDisplay {
   TerminalDisplay(int fd, unsigned width, unsigned height, bool utf8);
 
   // A frame of what changed; bell: BEL once in it. (row, column) is the
-  // console's cursor: where a restore on SIGTERM or SIGHUP leaves the
-  // terminal's cursor.
+  // console's cursor: where a restore on a signal leaves the terminal's
+  // cursor.
   void draw(const Screen& screen, bool bell, unsigned row, unsigned column);
 
   // The last frame, attributes reset, cursor shown at (row, column).

@@ -1,11 +1,14 @@
 #include "internal/terminal_session.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 
 #include "base/contract.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 
@@ -14,31 +17,62 @@ namespace {
 // What the signal handler needs, set before the handlers are installed.
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_armed = 0;
+volatile sig_atomic_t g_drawing = 0;  // a frame is being written
 int g_input_fd = -1;
 int g_display_fd = -1;
 bool g_have_modes = false;
 struct termios g_modes {};
+sigset_t g_handled;  // the signals that have the handler
 
+constexpr char kCancel = '\x18';  // CAN: ends a control sequence cut short
 constexpr char kResetAttributes[] = "\x1b[0m";
 constexpr char kShowCursor[] = "\x1b[?25h";
 char g_cursor[32];  // the cursor placement of the last frame, or empty
 volatile sig_atomic_t g_cursor_length = 0;
 
-void write_ignoring_failure(int fd, const char* bytes, std::size_t count) {
-  const ssize_t ignored = ::write(fd, bytes, count);
-  (void)ignored;
+std::size_t copy_out(char* to, const char* from, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+  return count;
+}
+
+// As much of the bytes as the terminal takes now, without waiting for it:
+// O_NONBLOCK is set on the descriptor's open file for the write and put
+// back at once. (A descriptor of its own, opened on the terminal anew, would
+// need the right to open it, which a run after su may not have, and would
+// take a descriptor for the whole run; a dup shares the open file and its
+// flags.) Bytes it does not take are dropped.
+void write_without_waiting(int fd, const char* bytes, std::size_t count) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  const bool was_blocking = (flags & O_NONBLOCK) == 0;
+  if (was_blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  if (was_blocking) ::fcntl(fd, F_SETFL, flags);
+}
+
+void restore_display(int fd) {
+  char bytes[64];
+  std::size_t n = 0;
+  if (g_drawing) bytes[n++] = kCancel;
+  n += copy_out(bytes + n, kResetAttributes, sizeof kResetAttributes - 1);
+  n += copy_out(bytes + n, g_cursor, static_cast<std::size_t>(g_cursor_length));
+  n += copy_out(bytes + n, kShowCursor, sizeof kShowCursor - 1);
+  write_without_waiting(fd, bytes, n);
 }
 
 extern "C" void restore_and_end(int signal_number) {
   const int saved_errno = errno;
   if (g_armed) {
-    if (g_display_fd >= 0) {
-      write_ignoring_failure(g_display_fd, kResetAttributes, sizeof kResetAttributes - 1);
-      write_ignoring_failure(g_display_fd, g_cursor, static_cast<std::size_t>(g_cursor_length));
-      write_ignoring_failure(g_display_fd, kShowCursor, sizeof kShowCursor - 1);
-    }
+    if (g_display_fd >= 0) restore_display(g_display_fd);
     if (g_have_modes) {
-      ::tcsetattr(g_input_fd, TCSANOW, &g_modes);
+      while (::tcsetattr(g_input_fd, TCSANOW, &g_modes) != 0 && errno == EINTR) {
+      }
     }
   }
   struct sigaction default_action {};
@@ -51,11 +85,64 @@ extern "C" void restore_and_end(int signal_number) {
   errno = saved_errno;
 }
 
+// Whether the default action of the signal ends the process: all but those
+// that it ignores or that stop the process, and SIGKILL, which no handler
+// can catch.
+bool ends_by_default(int signal_number) {
+  switch (signal_number) {
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGKILL:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The handler for every signal that ends the process by default and has
+// that default now. A signal number the C library keeps for itself is
+// refused by sigaction and passed over.
+void install_handlers() {
+  sigemptyset(&g_handled);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (!ends_by_default(signal_number)) continue;
+    struct sigaction now {};
+    if (::sigaction(signal_number, nullptr, &now) != 0) continue;
+    if ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL) continue;
+    sigaddset(&g_handled, signal_number);
+  }
+  struct sigaction action {};
+  action.sa_handler = restore_and_end;
+  action.sa_mask = g_handled;  // one restore at a time
+  action.sa_flags = 0;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&g_handled, signal_number) == 1) ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void remove_handlers() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&g_handled, signal_number) == 1) {
+      ::sigaction(signal_number, &default_action, nullptr);
+    }
+  }
+  sigemptyset(&g_handled);
+}
+
 // Whether fd is the controlling terminal and another process group is in
 // its foreground. A terminal that is not the controlling one has no
 // foreground to be left out of.
 bool in_background(int fd) {
-  const pid_t foreground = ::tcgetpgrp(fd);
+  const pid_t foreground = sys::foreground_group(fd);
   return foreground >= 0 && foreground != ::getpgrp();
 }
 
@@ -67,34 +154,30 @@ TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input
 
   // A run started in the background (`tarnwick ... &`) leaves the terminal's
   // modes alone: changing them from there would stop the process.
-  if (!in_background(input_fd) && ::tcgetattr(input_fd, &saved_modes_) == 0) {
-    input_modes_saved_ = true;
-    struct termios quiet = saved_modes_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
-    ::tcsetattr(input_fd, TCSANOW, &quiet);
-  }
+  input_modes_saved_ =
+      input_fd >= 0 && !in_background(input_fd) && sys::get_modes(input_fd, &saved_modes_) == 0;
 
   g_input_fd = input_fd;
   g_display_fd = display_fd;
   g_cursor_length = 0;
+  g_drawing = 0;
   g_have_modes = input_modes_saved_;
   g_modes = saved_modes_;
-  g_armed = 1;
+  if (input_modes_saved_ || display_fd >= 0) {
+    g_armed = 1;
+    install_handlers();
+  }
 
-  struct sigaction action {};
-  action.sa_handler = restore_and_end;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
-  action.sa_flags = 0;
-  ::sigaction(SIGTERM, &action, &old_term_);
-  ::sigaction(SIGHUP, &action, &old_hup_);
+  if (input_modes_saved_) {
+    struct termios quiet = saved_modes_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
+    (void)sys::set_modes(input_fd, &quiet);
+  }
 }
 
 TerminalSession::~TerminalSession() {
   restore();
-  ::sigaction(SIGTERM, &old_term_, nullptr);
-  ::sigaction(SIGHUP, &old_hup_, nullptr);
+  remove_handlers();
   g_display_fd = -1;
   g_have_modes = false;
   g_active = 0;
@@ -105,11 +188,15 @@ void TerminalSession::restore() {
     return;
   }
   restored_ = true;
-  g_armed = 0;
   if (input_modes_saved_) {
-    ::tcsetattr(input_fd_, TCSANOW, &saved_modes_);
+    (void)sys::set_modes(input_fd_, &saved_modes_);
   }
+  g_armed = 0;
 }
+
+FrameWrite::FrameWrite() { g_drawing = 1; }
+
+FrameWrite::~FrameWrite() { g_drawing = 0; }
 
 void set_restore_cursor(unsigned row, unsigned column) {
   // "ESC [ row ; column H", formed by hand: the handler only copies it out.
@@ -123,6 +210,9 @@ void set_restore_cursor(unsigned row, unsigned column) {
       value /= 10;
     } while (value != 0);
   }
+  // The handler never sees the placement half changed.
+  sigset_t old_mask;
+  ::sigprocmask(SIG_BLOCK, &g_handled, &old_mask);
   int n = 0;
   g_cursor[n++] = '\x1b';
   g_cursor[n++] = '[';
@@ -131,18 +221,7 @@ void set_restore_cursor(unsigned row, unsigned column) {
     g_cursor[n++] = i == 0 ? ';' : 'H';
   }
   g_cursor_length = n;
-}
-
-HoldTerminationSignals::HoldTerminationSignals() {
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  ::sigprocmask(SIG_BLOCK, &held, &old_mask_);
-}
-
-HoldTerminationSignals::~HoldTerminationSignals() {
-  ::sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 }  // namespace tarnwick

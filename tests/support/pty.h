@@ -1,0 +1,114 @@
+// A pseudo-terminal for a test (no real terminal is needed), and a body run
+// in a child process, for what ends a process or must not outlive the test.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <thread>
+
+namespace tarnwick::test {
+
+// A pseudo-terminal: the master is the test's side, the slave the program's.
+class Pty {
+ public:
+  Pty() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      return;
+    }
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) {
+      return;
+    }
+    // Output exactly as written, so the test sees the program's bytes.
+    struct termios modes {};
+    ::tcgetattr(slave_, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(slave_, TCSANOW, &modes);
+  }
+  ~Pty() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  // False on a system without pseudo-terminals: the test is skipped.
+  bool ok() const { return slave_ >= 0; }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+
+  tcflag_t local_modes() const {
+    struct termios modes {};
+    ::tcgetattr(slave_, &modes);
+    return modes.c_lflag;
+  }
+
+  // NOLINTBEGIN(readability-make-member-function-const): these resize, type
+  // into and read from the terminal this object owns.
+  void set_size(unsigned short columns, unsigned short rows) {
+    struct winsize size {};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // What the program wrote, until nothing more comes for quiet_ms.
+  std::string output(int quiet_ms = 200) { return read_all(master_, quiet_ms); }
+  // NOLINTEND(readability-make-member-function-const)
+
+  static std::string read_all(int fd, int quiet_ms) {
+    std::string bytes;
+    for (;;) {
+      struct pollfd waiting {};
+      waiting.fd = fd;
+      waiting.events = POLLIN;
+      if (::poll(&waiting, 1, quiet_ms) <= 0 || (waiting.revents & POLLIN) == 0) break;
+      char block[4096];
+      const ssize_t n = ::read(fd, block, sizeof block);
+      if (n <= 0) break;
+      bytes.append(block, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// Runs body in a child process and returns its wait status. A child that
+// has not ended within limit is killed (SIGKILL), and that is its status.
+template <typename Body>
+int in_child(Body body, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
+}
+
+}  // namespace tarnwick::test
