@@ -9,9 +9,9 @@
 
 #include "console/keyboard.h"
 #include "console/screen_layout.h"
-#include "system/system_calls.h"
 #include "internal/terminal_display.h"
 #include "internal/terminal_session.h"
+#include "system/system_calls.h"
 
 namespace tarnwick {
 

@@ -295,6 +295,7 @@ class FakeSystemCalls : public SystemCalls {
         failure.armed = true;
       }
     }
+  }
 
   // The result of the call just made, after the action asked for it ran
   // (errno as the call left it).
