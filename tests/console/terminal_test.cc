@@ -109,6 +109,9 @@ TEST(TerminalSession, EndingSignalRestoresTheTerminalThenEndsTheProcess) {
     struct sigaction now {};
     ::sigaction(signal_number, nullptr, &now);
     if (now.sa_handler != SIG_DFL) continue;  // a sanitizer's: kept (the next test)
+#if defined(TARNWICK_EMULATED)
+    if (signal_number == SIGRTMAX) continue;  // the emulator's own
+#endif
     Pty pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     const tcflag_t before = pty.local_modes();

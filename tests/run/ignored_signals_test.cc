@@ -50,6 +50,9 @@ bool waits_in_the_program(pid_t pid) {
 }
 
 TEST(IgnoredSignals, HangupIgnoredAtTheStartStaysIgnored) {
+#if defined(TARNWICK_EMULATED)
+  GTEST_SKIP() << "under the emulator the process that waits is the emulator, not the program";
+#endif
   TempFolder folder;
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "(1) Download FILE" + std::to_string(i) + ".ZIP\r\n";
