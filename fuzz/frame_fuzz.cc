@@ -218,7 +218,7 @@ struct Rig {
 
   void frame(bool bell) {
     const std::vector<unsigned char> now = snapshot();
-    const std::string_view bytes = builder.frame(console.screen(), bell);
+    const std::string_view bytes = builder.build_next_frame(console.screen(), bell);
     if (!bell && !must_redraw && now == drawn) FUZZ_CHECK(bytes.empty());
     const int bells = terminal.play(bytes, visible_columns(), visible_rows());
     FUZZ_CHECK(bells == (bell ? 1 : 0));
@@ -251,7 +251,7 @@ struct Rig {
   void finish(bool bell) {
     unsigned row = console.cursor_row();
     unsigned column = console.cursor_column();
-    const std::string_view bytes = builder.final_frame(console.screen(), bell, row, column);
+    const std::string_view bytes = builder.build_final_frame(console.screen(), bell, row, column);
     const int bells = terminal.play(bytes, visible_columns(), visible_rows());
     FUZZ_CHECK(bells == (bell ? 1 : 0));
     check_terminal();

@@ -42,14 +42,14 @@ void FrameBuilder::set_terminal_size(unsigned columns, unsigned rows) {
   full_ = true;
 }
 
-std::string_view FrameBuilder::frame(const Screen& screen, bool bell) {
+std::string_view FrameBuilder::build_next_frame(const Screen& screen, bool bell) {
   out_.clear();
   build(screen, bell);
   return out_;
 }
 
-std::string_view FrameBuilder::final_frame(const Screen& screen, bool bell, unsigned row,
-                                           unsigned column) {
+std::string_view FrameBuilder::build_final_frame(const Screen& screen, bool bell, unsigned row,
+                                                 unsigned column) {
   out_.clear();
   build(screen, bell);
   out_.append(kResetAttributes);

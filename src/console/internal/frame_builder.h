@@ -35,11 +35,12 @@ class FrameBuilder {
 
   // The next frame; empty when nothing changed and no bell rang. The view is
   // valid until the next call.
-  std::string_view frame(const Screen& screen, bool bell);
+  std::string_view build_next_frame(const Screen& screen, bool bell);
 
   // The last frame, then SGR 0, the cursor at (row, column) with the column
   // clamped to the screen and both clamped to the terminal, and cursor shown.
-  std::string_view final_frame(const Screen& screen, bool bell, unsigned row, unsigned column);
+  std::string_view build_final_frame(const Screen& screen, bool bell, unsigned row,
+                                     unsigned column);
 
   // A cursor position as the terminal can show it: the column clamped to the
   // screen, both clamped to the terminal.

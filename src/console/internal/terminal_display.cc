@@ -10,12 +10,12 @@ TerminalDisplay::TerminalDisplay(int fd, unsigned width, unsigned height, bool u
 
 void TerminalDisplay::draw(const Screen& screen, bool bell, unsigned row, unsigned column) {
   read_terminal_size();
-  send(builder_.frame(screen, bell), row, column);
+  send(builder_.build_next_frame(screen, bell), row, column);
 }
 
 void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsigned column) {
   read_terminal_size();
-  send(builder_.final_frame(screen, bell, row, column), row, column);
+  send(builder_.build_final_frame(screen, bell, row, column), row, column);
 }
 
 void TerminalDisplay::read_terminal_size() {
