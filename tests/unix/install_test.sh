@@ -19,7 +19,10 @@ done
 # Nothing lands outside the prefix.
 outside=$(cd "$tmp/dest" && find . -type f ! -path ".$prefix/*")
 [ -z "$outside" ] || fail "files outside the prefix: $outside"
-gzip -dc "$root/share/man/man1/tarnwick.1.gz" | grep -q "Tarnwick $version" ||
+# Each text is read whole before grep looks at it: a writer piped into grep -q
+# may be killed by SIGPIPE when grep stops early, which pipefail reports.
+page=$(gzip -dc "$root/share/man/man1/tarnwick.1.gz")
+grep -q "Tarnwick $version" <<<"$page" ||
   fail "the installed man page does not carry version $version"
 
 run_on_sample "$root/bin/tarnwick"

@@ -18,8 +18,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-field Description | grep -q "Ghost Task" || fail "Description: $(field Description)"
-field Depends | grep -q "libc6" || fail "Depends (from shlibdeps) lacks libc6: '$(field Depends)'"
+# Each text is read whole before grep looks at it (no writer piped into grep -q,
+# which SIGPIPE may kill when grep stops early).
+description=$(field Description)
+depends=$(field Depends)
+grep -q "Ghost Task" <<<"$description" || fail "Description: $description"
+grep -q "libc6" <<<"$depends" || fail "Depends (from shlibdeps) lacks libc6: '$depends'"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for file in ./usr/bin/tarnwick ./usr/share/man/man1/tarnwick.1.gz \
