@@ -43,26 +43,18 @@
 
 namespace tarnwick::test {
 
-// The tmux program: $TARNWICK_TMUX if set, else the first `tmux` on PATH;
-// empty when there is none.
+// The tmux program: $TARNWICK_TMUX if set, else the one configure found
+// (TARNWICK_TMUX_PATH, whether or not its folder is on PATH); empty when that
+// is not an executable file.
 inline std::string find_tmux() {
-  if (const char* chosen = std::getenv("TARNWICK_TMUX"); chosen && *chosen) {
-    return access(chosen, X_OK) == 0 ? chosen : "";
+  const char* chosen = std::getenv("TARNWICK_TMUX");
+  const std::string tmux = chosen && *chosen ? chosen : TARNWICK_TMUX_PATH;
+  struct stat info {};
+  if (tmux.empty() || stat(tmux.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      access(tmux.c_str(), X_OK) != 0) {
+    return "";
   }
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const std::size_t colon = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, colon);
-    std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/tmux";
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    if (colon == std::string_view::npos) return "";
-    dirs.remove_prefix(colon + 1);
-  }
+  return tmux;
 }
 
 // A text as one word for sh, quoted.
