@@ -2,14 +2,15 @@
 # The same sources build the same program and the same Debian package in any
 # folder: two copies of the source tree in two folders, each built (the
 # program alone, with this build's compiler and build type) and packaged,
-# give byte-identical binaries and .debs.
+# give byte-identical binaries and .debs. Without this build's own compiler
+# flags: a sanitizer names the source files in its reports by their full
+# paths, so a sanitized program differs from folder to folder.
 set -euo pipefail
 what=reproducible
 source "$(dirname "$0")/common.sh" "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 compiler=$4
 build_type=$5
-flags=${6:-}
 
 # build_in FOLDER: a copy of the sources (without build folders and git) in
 # FOLDER/src-<FOLDER's name>, built in FOLDER/build and packaged.
@@ -18,7 +19,7 @@ build_in() {
   mkdir -p "$src"
   (cd "$source_dir" && tar --exclude='./build*' --exclude=./.git -cf - .) | tar -xf - -C "$src"
   "$TARNWICK_CMAKE" -S "$src" -B "$folder/build" -DCMAKE_BUILD_TYPE="$build_type" \
-    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flags" -DTARNWICK_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER="$compiler" -DTARNWICK_TESTS=OFF \
     >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log"; fail "configure in $folder failed"; }
   "$TARNWICK_CMAKE" --build "$folder/build" -j 4 --target tarnwick man_page package_docs \
     >"$folder/build.log" 2>&1 || { cat "$folder/build.log"; fail "the build in $folder failed"; }
