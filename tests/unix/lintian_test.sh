@@ -7,8 +7,7 @@ source "$(dirname "$0")/common.sh" "$@"
 [ -n "${TARNWICK_LINTIAN:-}" ] ||
   skip "lintian is not installed (apt-get install lintian, then cmake $build): the Debian package was not checked"
 
-(cd "$build" && "$TARNWICK_CPACK" --config CPackConfig.cmake -G DEB -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack failed"; }
+make_packages DEB
 deb=$(echo "$tmp"/out/tarnwick_*.deb)
 [ -f "$deb" ] || fail "cpack made no .deb: $(ls "$tmp/out")"
 status=0

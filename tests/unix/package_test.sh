@@ -7,8 +7,7 @@ set -euo pipefail
 what=package
 source "$(dirname "$0")/common.sh" "$@"
 
-(cd "$build" && "$TARNWICK_CPACK" --config CPackConfig.cmake -G DEB -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack failed"; }
+make_packages DEB
 arch=$("$TARNWICK_DPKG" --print-architecture)
 deb="$tmp/out/tarnwick_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); made: $(ls "$tmp/out")"

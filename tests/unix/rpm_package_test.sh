@@ -9,8 +9,7 @@ source "$(dirname "$0")/common.sh" "$@"
 [ -n "${TARNWICK_RPMBUILD:-}" ] && [ -n "${TARNWICK_RPM:-}" ] ||
   skip "rpmbuild or rpm is not installed (apt-get install rpm, then cmake $build): no RPM package was made"
 
-(cd "$build" && "$TARNWICK_CPACK" --config CPackConfig.cmake -G "DEB;RPM" -B "$tmp/out") \
-  >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack failed"; }
+make_packages "DEB;RPM"
 rpm=$(echo "$tmp"/out/tarnwick-"$version"-1.*.rpm)
 deb=$(echo "$tmp"/out/tarnwick_"$version"_*.deb)
 [ -f "$rpm" ] || fail "no tarnwick-$version-1.<arch>.rpm; made: $(ls "$tmp/out")"
