@@ -48,7 +48,7 @@ namespace tarnwick::test {
 // is not an executable file.
 inline std::string find_tmux() {
   const char* chosen = std::getenv("TARNWICK_TMUX");
-  const std::string tmux = chosen && *chosen ? chosen : TARNWICK_TMUX_PATH;
+  std::string tmux = chosen && *chosen ? chosen : TARNWICK_TMUX_PATH;
   struct stat info {};
   if (tmux.empty() || stat(tmux.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
       access(tmux.c_str(), X_OK) != 0) {
