@@ -14,7 +14,7 @@ JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build program demo test test-sanitize test-arm64 install package lint bench clean
+.PHONY: all build program demo test test-sanitize test-arm64 install uninstall package lint bench clean
 
 all: build
 
@@ -28,9 +28,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only what is installed: the program and its man page.
+# Only what is installed: the program, its man page, the copyright file and
+# the changelog of the packages.
 program: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target tarnwick man_page
+	cmake --build $(BUILD) -j $(JOBS) --target tarnwick man_page package_docs
 
 demo: program
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
@@ -42,13 +43,22 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
 	  bash $(CURDIR)/tests/skip_summary.sh Testing/Temporary/LastTest.log; exit $$status
 
-# make install PREFIX=/usr DESTDIR=/tmp/stage
+# make install PREFIX=/usr DESTDIR=/tmp/stage. The files installed are
+# recorded in $(BUILD)/installed_files.txt for make uninstall (cmake's own
+# install_manifest.txt is written anew by every install, cpack's too).
 install: program
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt >$(BUILD)/installed_files.txt
 
-# The Debian package, $(BUILD)/tarnwick_<version>_<arch>.deb.
+# Removes the files of the last make install (and its empty doc folder).
+uninstall:
+	cmake -DMANIFEST=$(abspath $(BUILD))/installed_files.txt -P packaging/uninstall.cmake
+
+# The packages: $(BUILD)/tarnwick_<version>_<arch>.deb, and where rpmbuild is
+# installed $(BUILD)/tarnwick-<version>-1.<arch>.rpm, made from the program
+# target alone.
 package: program
-	cd $(BUILD) && cpack -G DEB
+	cd $(BUILD) && cpack
 
 # clang-format and clang-tidy over the project's sources (not part of test).
 lint: $(BUILD)/CMakeCache.txt

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,13 +33,13 @@ std::string read_file(const std::string& path) {
 }
 
 // From the environment; without it, the examples folder of the source tree
-// this test was built from.
+// this test was built from (TARNWICK_EXAMPLES_PATH, from the build).
 std::string examples_dir() {
   const char* dir = std::getenv("TARNWICK_EXAMPLES");
   if (dir != nullptr && *dir != '\0') {
     return dir;
   }
-  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples").string();
+  return TARNWICK_EXAMPLES_PATH;
 }
 
 // The sample's lines: split at CR LF, up to the 0x1A that ends the file.

@@ -160,8 +160,9 @@ TEST_F(OutputSwapTest, LiveSwapsNeverReachAReadOnlyFile) {
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
     while (!stop) {
-      ::symlink(victim_.c_str(), link_tmp.c_str());
-      std::rename(link_tmp.c_str(), out.c_str());
+      if (::symlink(victim_.c_str(), link_tmp.c_str()) == 0) {
+        std::rename(link_tmp.c_str(), out.c_str());
+      }
       write_file("F.TMP", "swapper's file\n");
       std::rename(file_tmp.c_str(), out.c_str());
     }

@@ -63,13 +63,18 @@ inline std::string find_on_path(std::string_view name) {
   }
 }
 
-// The tmux program: $TARNWICK_TMUX if set, else the first `tmux` on PATH;
-// empty when there is none.
+// The tmux program: $TARNWICK_TMUX if set, else the one configure found
+// (TARNWICK_TMUX_PATH, whether or not its folder is on PATH); empty when that
+// is not an executable file.
 inline std::string find_tmux() {
-  if (const char* chosen = std::getenv("TARNWICK_TMUX"); chosen && *chosen) {
-    return access(chosen, X_OK) == 0 ? chosen : "";
+  const char* chosen = std::getenv("TARNWICK_TMUX");
+  std::string tmux = chosen && *chosen ? chosen : TARNWICK_TMUX_PATH;
+  struct stat info {};
+  if (tmux.empty() || stat(tmux.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      access(tmux.c_str(), X_OK) != 0) {
+    return "";
   }
-  return find_on_path("tmux");
+  return tmux;
 }
 
 // A text as one word for sh, quoted.

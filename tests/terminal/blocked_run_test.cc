@@ -16,7 +16,7 @@
 namespace tarnwick::test {
 namespace {
 
-constexpr char kStrace[] = "/usr/bin/strace";
+constexpr char kStrace[] = TARNWICK_STRACE_PATH;  // as configure found it
 
 class BlockedRunTest : public TerminalTest {
  protected:
@@ -24,8 +24,8 @@ class BlockedRunTest : public TerminalTest {
     TerminalTest::SetUp();
     if (IsSkipped()) return;
     const std::string probe = std::string(kStrace) + " -qq -o /dev/null /bin/true 2>/dev/null";
-    if (std::system(probe.c_str()) != 0) {
-      GTEST_SKIP() << kStrace << " is missing or may not trace here (install strace): "
+    if (kStrace[0] == '\0' || std::system(probe.c_str()) != 0) {
+      GTEST_SKIP() << "strace is missing or may not trace here (install strace): "
                    << "it holds up the output's open";
     }
   }

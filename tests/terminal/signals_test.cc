@@ -224,7 +224,7 @@ class ModeChangeSignalTest : public SignalTest, public ::testing::WithParamInter
 // that puts them back is interrupted: the handler is in place before the
 // first change and restores the modes until the last one is done.
 TEST_P(ModeChangeSignalTest, SignalAtTheChangeLeavesTheModesAsBefore) {
-  const std::string strace = find_on_path("strace");
+  const std::string strace = TARNWICK_STRACE_PATH;  // as configure found it
   if (strace.empty()) GTEST_SKIP() << "strace is not installed (it makes the signal arrive)";
   write_file(folder_ / "SAMPLE.LST", sample_dayfile());
   const int call = setting_call(strace, GetParam().nth_setting);

@@ -28,7 +28,8 @@ class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (find_tmux().empty()) {
-      GTEST_SKIP() << "tmux is not installed (no tmux on PATH): the terminal tests need it";
+      GTEST_SKIP() << "tmux is not installed (not at " << TARNWICK_TMUX_PATH
+                   << ", where configure found it): the terminal tests need it";
     }
   }
 

@@ -1,33 +1,52 @@
 #!/usr/bin/env bash
 # The Debian package that `make package` makes: its name, its control fields
-# (Depends computed from the binary) and its contents; the program taken out
-# of it filters the sample dayfile.
+# (Depends computed from the binary), its contents and their times (those of
+# the last commit, or of the latest release outside a git checkout); the
+# program taken out of it filters the sample dayfile.
 set -euo pipefail
 what=package
 source "$(dirname "$0")/common.sh" "$@"
 
-(cd "$build" && cpack --config CPackConfig.cmake -G DEB -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack failed"; }
-arch=$(dpkg --print-architecture)
+make_packages DEB
+arch=$("$TARNWICK_DPKG" --print-architecture)
 deb="$tmp/out/tarnwick_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); made: $(ls "$tmp/out")"
 
-field() { dpkg-deb -f "$deb" "$1"; }
+field() { "$TARNWICK_DPKG_DEB" -f "$deb" "$1"; }
 [ "$(field Package)" = tarnwick ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-field Description | grep -q "Ghost Task" || fail "Description: $(field Description)"
-field Depends | grep -q "libc6" || fail "Depends (from shlibdeps) lacks libc6: '$(field Depends)'"
+# Each text is read whole before grep looks at it (no writer piped into grep -q,
+# which SIGPIPE may kill when grep stops early).
+maintainer=$(field Maintainer)
+description=$(field Description)
+depends=$(field Depends)
+grep -Eq "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[^<>@ ]+>$" <<<"$maintainer" ||
+  fail "Maintainer is not 'Name <address>': '$maintainer'"
+grep -q "Ghost Task" <<<"$description" || fail "Description: $description"
+grep -q "libc6" <<<"$depends" || fail "Depends (from shlibdeps) lacks libc6: '$depends'"
 
-contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for file in ./usr/bin/tarnwick ./usr/share/man/man1/tarnwick.1.gz \
-            ./usr/share/doc/tarnwick/README.md ./usr/share/doc/tarnwick/LICENSE \
-            ./usr/share/doc/tarnwick/CHANGELOG.md; do
-  grep -qx -- "$file" <<<"$contents" || fail "$file is not in the package: $contents"
+contents=$("$TARNWICK_DPKG_DEB" -c "$deb" | awk '{ print $NF }')
+for file in "${installed_files[@]}"; do
+  grep -qx -- "./usr/$file" <<<"$contents" || fail "/usr/$file is not in the package: $contents"
 done
 
-dpkg-deb -x "$deb" "$tmp/root"
+# The files' times: SOURCE_DATE_EPOCH as cpack was given it.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+epoch=""
+[ -z "${TARNWICK_GIT:-}" ] || epoch=$("$TARNWICK_GIT" -C "$source_dir" log -1 --format=%ct 2>/dev/null) || true
+if [ -n "$epoch" ]; then
+  from="the last commit"
+else
+  epoch=$(cat "$build/packaging/source_date_epoch")
+  from="the latest release in CHANGELOG.md"
+fi
+[ -z "${SOURCE_DATE_EPOCH:-}" ] || { epoch=$SOURCE_DATE_EPOCH; from="SOURCE_DATE_EPOCH"; }
+"$TARNWICK_DPKG_DEB" -x "$deb" "$tmp/root"
+times=$(cd "$tmp/root" && find . -type f -printf '%T@ %p\n' | sed 's/\.[0-9]* / /' | sort -u)
+wrong=$(awk -v epoch="$epoch" '$1 != epoch' <<<"$times")
+[ -z "$wrong" ] || fail "files whose time is not $epoch ($from): $wrong"
+
 run_on_sample "$tmp/root/usr/bin/tarnwick"
-echo "$(basename "$deb"): Depends: $(field Depends)"
+echo "$(basename "$deb"): Depends: $depends; file times $epoch ($from)"
