@@ -1,7 +1,8 @@
 # Thin wrapper around CMake: `make demo` and `make test` do everything.
 #
 # `make CXX=clang++ test` builds with that compiler in a folder of its own
-# (build-clang++); BUILD=folder picks any other. The repo's own builds treat
+# (build-clang++); BUILD=folder picks any other, BUILD_TYPE=Debug another
+# build type (Release by default). The repo's own builds treat
 # warnings as errors (TARNWICK_WERROR); a plain `cmake` build does not.
 ifeq ($(origin CXX),default)
 BUILD ?= build
@@ -13,15 +14,16 @@ endif
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
+BUILD_TYPE ?= Release
 
-.PHONY: all build program demo test test-sanitize test-arm64 install uninstall package lint bench clean
+.PHONY: all build program demo test test-debug test-sanitize test-arm64 install uninstall package lint bench clean
 
 all: build
 
 # A configure that fails leaves no cache behind, so the next make runs it
 # again from the start.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON $(COMPILER) $(CMAKE_FLAGS) \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTARNWICK_WERROR=ON $(COMPILER) $(CMAKE_FLAGS) \
 	  || { rm -f $(BUILD)/CMakeCache.txt; exit 1; }
 
 # Everything: the program, the tests, the fuzz replays.
@@ -42,6 +44,11 @@ demo: program
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
 	  bash $(CURDIR)/tests/skip_summary.sh Testing/Temporary/LastTest.log; exit $$status
+
+# The same tests in a Debug build of their own ($(BUILD)-debug): no
+# optimisation, assertions on, and the keyword search chosen as in Release.
+test-debug:
+	$(MAKE) BUILD=$(BUILD)-debug BUILD_TYPE=Debug test
 
 # make install PREFIX=/usr DESTDIR=/tmp/stage. The files installed are
 # recorded in $(BUILD)/installed_files.txt for make uninstall (cmake's own
@@ -101,4 +108,4 @@ bench:
 	bash bench/run_bench.sh
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(ARM64_BUILD) build-bench
+	rm -rf $(BUILD) $(BUILD)-debug $(SANITIZE_BUILD) $(ARM64_BUILD) build-bench
