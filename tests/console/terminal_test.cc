@@ -210,6 +210,44 @@ TEST(TerminalSession, StoppedTerminalDoesNotHoldUpTheEnd) {
   EXPECT_EQ(::fcntl(pty.slave(), F_GETFL) & O_NONBLOCK, 0);
 }
 
+// A terminal that is full, its reader stalled (a stalled ssh link): the
+// frames it holds are thrown away to make room, so that the restore's bytes
+// are the last it gives once it is read again.
+TEST(TerminalSession, FullTerminalGetsTheRestoreInPlaceOfTheRestOfTheFrames) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const int flags = ::fcntl(pty.slave(), F_GETFL);
+  ASSERT_EQ(::fcntl(pty.slave(), F_SETFL, flags | O_NONBLOCK), 0);
+  const std::string frame(4096, 'x');
+  // Until it takes nothing more, even after its buffers have moved on.
+  std::size_t held = 0;
+  for (int refused = 0; refused < 20;) {
+    const ssize_t n = ::write(pty.slave(), frame.data(), frame.size());
+    if (n > 0) {
+      held += static_cast<std::size_t>(n);
+      refused = 0;
+      continue;
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ++refused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(::fcntl(pty.slave(), F_SETFL, flags), 0);
+  const int status = in_child(
+      [&] {
+        TerminalSession session(pty.slave(), pty.slave());
+        ::raise(SIGTERM);
+        ::_exit(3);
+      },
+      std::chrono::seconds(3));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string shown = pty.output(50);
+  EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[?25h"))
+      << held << " bytes held, " << shown.size() << " read, ending in "
+      << shown.substr(shown.size() > 16 ? shown.size() - 16 : 0);
+}
+
 // A signal that ends the run right after the modes were changed, or while
 // they are being put back (that call interrupted), finds the handler armed:
 // the modes are as they were before the run.

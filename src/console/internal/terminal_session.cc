@@ -40,15 +40,25 @@ std::size_t copy_out(char* to, const char* from, std::size_t count) {
 // back at once. (A descriptor of its own, opened on the terminal anew, would
 // need the right to open it, which a run after su may not have, and would
 // take a descriptor for the whole run; a dup shares the open file and its
-// flags.) Bytes it does not take are dropped.
+// flags.) A terminal that is full (a stalled link) has the output it holds,
+// the rest of the frames, thrown away once, to make room: the restoring
+// bytes then go out as soon as it is read again. Not from the background,
+// where that would stop the process (SIGTTOU). Bytes it still does not take
+// (its output stopped, as Ctrl-S does) are dropped.
 void write_without_waiting(int fd, const char* bytes, std::size_t count) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return;
   const bool was_blocking = (flags & O_NONBLOCK) == 0;
   if (was_blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  bool flushed = false;
   while (count > 0) {
     const ssize_t written = ::write(fd, bytes, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN && !flushed) {
+      flushed = true;
+      const pid_t foreground = ::tcgetpgrp(fd);
+      if ((foreground < 0 || foreground == ::getpgrp()) && ::tcflush(fd, TCOFLUSH) == 0) continue;
+    }
     if (written <= 0) break;
     bytes += written;
     count -= static_cast<std::size_t>(written);

@@ -17,7 +17,8 @@
 // changed and the handler not ready for it. Nothing holds the signals off
 // while a frame is written, so a terminal that takes no more output (Ctrl-S
 // typed, a stalled link) cannot delay the end. The handler's bytes go out
-// without waiting for the terminal, or not at all; when it cut a frame
+// without waiting for the terminal (a full one has the frames it holds
+// thrown away first, to make room), or not at all; when it cut a frame
 // short, they start with CAN, which ends any control sequence left open.
 //
 // There is one session at a time in a process.
