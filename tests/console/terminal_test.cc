@@ -248,6 +248,49 @@ TEST(TerminalSession, FullTerminalGetsTheRestoreInPlaceOfTheRestOfTheFrames) {
       << shown.substr(shown.size() > 16 ? shown.size() - 16 : 0);
 }
 
+// A signal that stops the process (SIGTSTP, SIGTTIN, SIGTTOU) restores the
+// terminal for as long as it is stopped; once it is continued the input's
+// modes are the session's again, and the next frame is drawn whole even
+// where nothing changed, over whatever was shown meanwhile.
+TEST(TerminalSession, StopGivesTheTerminalBackUntilTheProcessIsContinued) {
+  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    Pty pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    const tcflag_t before = pty.local_modes();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setpgid(0, 0);  // a group that is not orphaned: a stop signal stops it
+      TerminalSession session(pty.slave(), pty.slave());
+      Screen screen(80, 25);
+      TerminalDisplay display(pty.slave(), 80, 25, false);
+      display.draw(screen, false, 2, 3);
+      ::raise(signal_number);
+      const bool quiet = (pty.local_modes() & (ECHO | ISIG)) == 0;
+      display.draw(screen, false, 2, 3);  // the same screen
+      session.restore();
+      ::_exit(quiet ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    const bool stopped = WIFSTOPPED(status) && WSTOPSIG(status) == signal_number;
+    const tcflag_t while_stopped = pty.local_modes();
+    const std::string at_stop = pty.output(50);
+    ::kill(child, SIGCONT);
+    if (stopped) {
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(stopped) << signal_number << ": status " << status;
+    EXPECT_EQ(while_stopped, before) << signal_number;
+    EXPECT_TRUE(at_stop.ends_with("\x1b[0m\x1b[2;3H\x1b[?25h")) << signal_number;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << signal_number << ": the input not quiet again, status " << status;
+    EXPECT_NE(pty.output(50).find("\x1b[2J"), std::string::npos)
+        << signal_number << ": not drawn whole";
+    EXPECT_EQ(pty.local_modes(), before) << signal_number;
+  }
+}
+
 // A signal that ends the run right after the modes were changed, or while
 // they are being put back (that call interrupted), finds the handler armed:
 // the modes are as they were before the run.

@@ -12,6 +12,10 @@
 // signal that is ignored when the session starts (nohup), or that someone
 // else handles, keeps what it has.
 //
+// A signal that stops the process (SIGTSTP, SIGTTIN, SIGTTOU) restores the
+// terminal in the same way before the stop; once the process is continued,
+// the keyboard's modes are the run's again and the next frame is drawn whole.
+//
 // The handlers are in place before the modes are changed, and they restore
 // the modes until these have been put back: no signal finds the terminal
 // changed and the handler not ready for it. Nothing holds the signals off
@@ -69,5 +73,9 @@ class FrameWrite {
 // Where a restore puts the terminal's cursor: the console's cursor as of the
 // last frame.
 void set_restore_cursor(unsigned row, unsigned column);
+
+// Whether the process was stopped and continued since this was last asked:
+// the display then shows what others drew meanwhile, and is drawn whole.
+bool continued_since_last_frame();
 
 }  // namespace tarnwick
