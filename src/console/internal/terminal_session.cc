@@ -17,7 +17,7 @@ namespace {
 // What the signal handler needs, set before the handlers are installed.
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_armed = 0;
-volatile sig_atomic_t g_drawing = 0;  // a frame is being written
+volatile sig_atomic_t g_drawing = 0;    // a frame is being written
 volatile sig_atomic_t g_continued = 0;  // stopped and continued since the last frame
 int g_input_fd = -1;
 int g_display_fd = -1;
