@@ -253,6 +253,8 @@ TerminalSession::~TerminalSession() {
   g_active = 0;
 }
 
+bool TerminalSession::active() { return g_active != 0; }
+
 void TerminalSession::restore() {
   if (restored_) {
     return;

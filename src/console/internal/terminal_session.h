@@ -52,6 +52,9 @@ class TerminalSession {
 
   bool input_is_terminal() const { return input_modes_saved_; }
 
+  // Whether a session is in place now.
+  static bool active();
+
  private:
   int input_fd_;
   bool input_modes_saved_ = false;
