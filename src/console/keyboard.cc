@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "internal/terminal_session.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
@@ -47,7 +48,14 @@ void discard_for(int fd, int window_ms) {
 
 bool at_the_console() { return sys::is_terminal(0) && sys::is_terminal(1); }
 
-void wait_for_key() { wait_for_key_on(0, kPauseMs, kSettleMs); }
+void wait_for_key() {
+  if (TerminalSession::active()) {
+    wait_for_key_on(0, kPauseMs, kSettleMs);
+    return;
+  }
+  const TerminalSession session(0, -1);
+  wait_for_key_on(0, kPauseMs, kSettleMs);
+}
 
 void wait_for_key_on(int fd, int pause_ms, int settle_ms) {
   struct termios saved {};

@@ -8,7 +8,10 @@ bool at_the_console();
 
 // On standard input: a pause of 500 ms, keys typed so far discarded, then
 // one key awaited with echo and signal keys off; the rest of that key (an
-// escape sequence) is discarded and the terminal's modes are put back.
+// escape sequence) is discarded and the terminal's modes are put back. A
+// signal that ends or stops the process during the wait puts them back too:
+// without a terminal session of the console's (a run that ended before the
+// console could be made), the wait holds one of its own.
 void wait_for_key();
 
 // The same wait on any descriptor, with its two times given: sleeps

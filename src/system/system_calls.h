@@ -8,15 +8,19 @@
 // block. It is a library of its own (tarnwick_system), below the console
 // and the run, which both link it.
 //
-// What the console does outside it, and why:
+// What the program does outside it, and why:
 // - The signal handler of the terminal session (internal/terminal_session.cc)
-//   makes its own write, fcntl, tcsetattr, sigaction and raise calls, with
-//   an EINTR loop of its own: a handler may use only async-signal-safe code,
-//   and a stand-in behind the layer (which records every call) is not.
+//   makes its own write, fcntl, tcflush, tcgetpgrp, getpgrp, tcsetattr,
+//   sigaction and raise calls, with an EINTR loop of its own: a handler may
+//   use only async-signal-safe code, and a stand-in behind the layer (which
+//   records every call) is not.
 // - The session's sigaction and sigprocmask calls: their one failure is a
 //   signal number that the C library keeps for itself, which the session
 //   passes over.
-// - getpgrp and clock_gettime(CLOCK_MONOTONIC): they cannot fail.
+// - The run's signal calls that ignore SIGINT, SIGQUIT, SIGPIPE and SIGXFSZ
+//   at the start (run/program.cc): their one failure is a bad signal number.
+// - getpgrp and clock_gettime(CLOCK_MONOTONIC): they cannot fail. (getcwd
+//   is in the layer but not retried: it is never interrupted.)
 // - The locale's files, which setlocale reads by itself when the console
 //   starts: a locale that cannot be read is one that does not speak UTF-8.
 //

@@ -210,6 +210,87 @@ TEST(TerminalSession, StoppedTerminalDoesNotHoldUpTheEnd) {
   EXPECT_EQ(::fcntl(pty.slave(), F_GETFL) & O_NONBLOCK, 0);
 }
 
+// A terminal that is full, its reader stalled (a stalled ssh link): the
+// frames it holds are thrown away to make room, so that the restore's bytes
+// are the last it gives once it is read again.
+TEST(TerminalSession, FullTerminalGetsTheRestoreInPlaceOfTheRestOfTheFrames) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const int flags = ::fcntl(pty.slave(), F_GETFL);
+  ASSERT_EQ(::fcntl(pty.slave(), F_SETFL, flags | O_NONBLOCK), 0);
+  const std::string frame(4096, 'x');
+  // Until it takes nothing more, even after its buffers have moved on.
+  std::size_t held = 0;
+  for (int refused = 0; refused < 20;) {
+    const ssize_t n = ::write(pty.slave(), frame.data(), frame.size());
+    if (n > 0) {
+      held += static_cast<std::size_t>(n);
+      refused = 0;
+      continue;
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ++refused;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(::fcntl(pty.slave(), F_SETFL, flags), 0);
+  const int status = in_child(
+      [&] {
+        TerminalSession session(pty.slave(), pty.slave());
+        ::raise(SIGTERM);
+        ::_exit(3);
+      },
+      std::chrono::seconds(3));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string shown = pty.output(50);
+  EXPECT_TRUE(shown.ends_with("\x1b[0m\x1b[?25h"))
+      << held << " bytes held, " << shown.size() << " read, ending in "
+      << shown.substr(shown.size() > 16 ? shown.size() - 16 : 0);
+}
+
+// A signal that stops the process (SIGTSTP, SIGTTIN, SIGTTOU) restores the
+// terminal for as long as it is stopped; once it is continued the input's
+// modes are the session's again, and the next frame is drawn whole even
+// where nothing changed, over whatever was shown meanwhile.
+TEST(TerminalSession, StopGivesTheTerminalBackUntilTheProcessIsContinued) {
+  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    Pty pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    const tcflag_t before = pty.local_modes();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setpgid(0, 0);  // a group that is not orphaned: a stop signal stops it
+      TerminalSession session(pty.slave(), pty.slave());
+      Screen screen(80, 25);
+      TerminalDisplay display(pty.slave(), 80, 25, false);
+      display.draw(screen, false, 2, 3);
+      ::raise(signal_number);
+      const bool quiet = (pty.local_modes() & (ECHO | ISIG)) == 0;
+      display.draw(screen, false, 2, 3);  // the same screen
+      session.restore();
+      ::_exit(quiet ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    const bool stopped = WIFSTOPPED(status) && WSTOPSIG(status) == signal_number;
+    const tcflag_t while_stopped = pty.local_modes();
+    const std::string at_stop = pty.output(50);
+    ::kill(child, SIGCONT);
+    if (stopped) {
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(stopped) << signal_number << ": status " << status;
+    EXPECT_EQ(while_stopped, before) << signal_number;
+    EXPECT_TRUE(at_stop.ends_with("\x1b[0m\x1b[2;3H\x1b[?25h")) << signal_number;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << signal_number << ": the input not quiet again, status " << status;
+    EXPECT_NE(pty.output(50).find("\x1b[2J"), std::string::npos)
+        << signal_number << ": not drawn whole";
+    EXPECT_EQ(pty.local_modes(), before) << signal_number;
+  }
+}
+
 // A signal that ends the run right after the modes were changed, or while
 // they are being put back (that call interrupted), finds the handler armed:
 // the modes are as they were before the run.

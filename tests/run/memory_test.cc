@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/sanitized.h"
 
 namespace tarnwick {
 namespace {
@@ -20,19 +21,7 @@ using test::read_file;
 using test::RunOptions;
 using test::write_file;
 
-// The sanitizers' allocator stands in front of the C library's, and their
-// shadow memory needs more than any limit these tests set.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 // A cross build's tests run under an emulator (TARNWICK_EMULATED).
 #if defined(TARNWICK_EMULATED)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/param_name.h"
+#include "support/sanitized.h"
 #include "terminal/terminal_fixture.h"
 
 namespace tarnwick::test {
@@ -154,6 +155,32 @@ TEST_F(KeyPromptTest, SignalsWhileWaitingForTheKey) {
   ASSERT_EQ(pane.wait_for_exit(), 128 + SIGTERM);
   expect_report_screen(pane.capture());
   EXPECT_TRUE(pane.state().cursor_visible);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
+
+// A run that ends before its console could be made (no memory even for
+// that) still waits for a key at the console, and a signal that ends it
+// there puts the keyboard's modes back all the same.
+TEST_F(KeyPromptTest, SignalWhileARunWithoutMemoryWaitsForTheKey) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers refuse an allocator put before them";
+  write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+  PaneOptions options;
+  options.wrapper = {find_on_path("env"), join({"LD_PRELOAD=", TARNWICK_FAILING_MALLOC_PATH}),
+                     "TARNWICK_FAIL_MALLOC=1"};
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
+  ASSERT_TRUE(start_run(pane));
+  ASSERT_TRUE(pane.wait_for_screen(
+      [](const PaneScreen& shown) {
+        for (unsigned row = 1; row <= 25; ++row) {
+          if (shown.row(row).starts_with("Hit any key to return to system")) return true;
+        }
+        return false;
+      },
+      "the key prompt"));
+  ASSERT_TRUE(wait_for_key_wait(pane));
+
+  kill(pane.program_pid(), SIGTERM);
+  ASSERT_EQ(pane.wait_for_exit(), 128 + SIGTERM);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
 }
 

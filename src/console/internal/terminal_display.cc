@@ -10,11 +10,13 @@ TerminalDisplay::TerminalDisplay(int fd, unsigned width, unsigned height, bool u
 
 void TerminalDisplay::draw(const Screen& screen, bool bell, unsigned row, unsigned column) {
   read_terminal_size();
+  if (continued_since_last_frame()) builder_.invalidate();
   send(builder_.build_next_frame(screen, bell), row, column);
 }
 
 void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsigned column) {
   read_terminal_size();
+  if (continued_since_last_frame()) builder_.invalidate();
   send(builder_.build_final_frame(screen, bell, row, column), row, column);
 }
 

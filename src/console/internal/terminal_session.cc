@@ -17,12 +17,16 @@ namespace {
 // What the signal handler needs, set before the handlers are installed.
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_armed = 0;
-volatile sig_atomic_t g_drawing = 0;  // a frame is being written
+volatile sig_atomic_t g_drawing = 0;    // a frame is being written
+volatile sig_atomic_t g_continued = 0;  // stopped and continued since the last frame
 int g_input_fd = -1;
 int g_display_fd = -1;
 bool g_have_modes = false;
 struct termios g_modes {};
-sigset_t g_handled;  // the signals that have the handler
+sigset_t g_handled;   // the signals that have the handler that ends the process
+sigset_t g_stopping;  // those that have the handler that stops it
+sigset_t g_blocked;   // both: held off while a handler runs
+struct sigaction g_stop_action {};
 
 constexpr char kCancel = '\x18';  // CAN: ends a control sequence cut short
 constexpr char kResetAttributes[] = "\x1b[0m";
@@ -40,15 +44,25 @@ std::size_t copy_out(char* to, const char* from, std::size_t count) {
 // back at once. (A descriptor of its own, opened on the terminal anew, would
 // need the right to open it, which a run after su may not have, and would
 // take a descriptor for the whole run; a dup shares the open file and its
-// flags.) Bytes it does not take are dropped.
+// flags.) A terminal that is full (a stalled link) has the output it holds,
+// the rest of the frames, thrown away once, to make room: the restoring
+// bytes then go out as soon as it is read again. Not from the background,
+// where that would stop the process (SIGTTOU). Bytes it still does not take
+// (its output stopped, as Ctrl-S does) are dropped.
 void write_without_waiting(int fd, const char* bytes, std::size_t count) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return;
   const bool was_blocking = (flags & O_NONBLOCK) == 0;
   if (was_blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  bool flushed = false;
   while (count > 0) {
     const ssize_t written = ::write(fd, bytes, count);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN && !flushed) {
+      flushed = true;
+      const pid_t foreground = ::tcgetpgrp(fd);
+      if ((foreground < 0 || foreground == ::getpgrp()) && ::tcflush(fd, TCOFLUSH) == 0) continue;
+    }
     if (written <= 0) break;
     bytes += written;
     count -= static_cast<std::size_t>(written);
@@ -66,22 +80,57 @@ void restore_display(int fd) {
   write_without_waiting(fd, bytes, n);
 }
 
-extern "C" void restore_and_end(int signal_number) {
-  const int saved_errno = errno;
-  if (g_armed) {
-    if (g_display_fd >= 0) restore_display(g_display_fd);
-    if (g_have_modes) {
-      while (::tcsetattr(g_input_fd, TCSANOW, &g_modes) != 0 && errno == EINTR) {
-      }
-    }
+void set_input_modes(const struct termios& modes) {
+  while (::tcsetattr(g_input_fd, TCSANOW, &modes) != 0 && errno == EINTR) {
   }
+}
+
+void restore_terminal() {
+  if (!g_armed) return;
+  if (g_display_fd >= 0) restore_display(g_display_fd);
+  if (g_have_modes) set_input_modes(g_modes);
+}
+
+// The signal's default action from now on, and the signal raised: still
+// blocked inside the handler, it is pending until it is unblocked.
+void raise_with_default_action(int signal_number) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   ::sigaction(signal_number, &default_action, nullptr);
-  // Still blocked inside the handler: delivered, with the default action,
-  // as soon as the handler returns.
   ::raise(signal_number);
+}
+
+// Delivered, and so the process ended, as soon as the handler returns.
+extern "C" void restore_and_end(int signal_number) {
+  const int saved_errno = errno;
+  restore_terminal();
+  raise_with_default_action(signal_number);
+  errno = saved_errno;
+}
+
+// A stop (SIGTSTP, SIGTTIN, SIGTTOU): the terminal put back as for an end
+// while the process is stopped, by the signal's default action. When it is
+// continued, the terminal is the run's again: the keyboard's modes as they
+// were at the stop (not from the background, where that would stop the
+// process again), and the display drawn whole at its next frame, over
+// whatever was shown meanwhile.
+extern "C" void restore_and_stop(int signal_number) {
+  const int saved_errno = errno;
+  struct termios at_stop {};
+  const bool keep = g_armed && g_have_modes && ::tcgetattr(g_input_fd, &at_stop) == 0;
+  restore_terminal();
+  raise_with_default_action(signal_number);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);  // stopped here until continued
+  ::sigaction(signal_number, &g_stop_action, nullptr);
+  if (g_armed) {
+    const pid_t foreground = ::tcgetpgrp(g_input_fd);
+    if (keep && (foreground < 0 || foreground == ::getpgrp())) set_input_modes(at_stop);
+    g_continued = 1;
+  }
   errno = saved_errno;
 }
 
@@ -105,24 +154,43 @@ bool ends_by_default(int signal_number) {
   }
 }
 
-// The handler for every signal that ends the process by default and has
-// that default now. A signal number the C library keeps for itself is
-// refused by sigaction and passed over.
+// The signals whose default action stops the process and that a handler
+// can catch (SIGSTOP cannot be).
+bool stops_by_default(int signal_number) {
+  return signal_number == SIGTSTP || signal_number == SIGTTIN || signal_number == SIGTTOU;
+}
+
+bool has_default_action(int signal_number) {
+  struct sigaction now {};
+  if (::sigaction(signal_number, nullptr, &now) != 0) return false;
+  return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+}
+
+// The handler for every signal that ends or stops the process by default
+// and has that default now. A signal number the C library keeps for itself
+// is refused by sigaction and passed over.
 void install_handlers() {
   sigemptyset(&g_handled);
+  sigemptyset(&g_stopping);
+  sigemptyset(&g_blocked);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (!ends_by_default(signal_number)) continue;
-    struct sigaction now {};
-    if (::sigaction(signal_number, nullptr, &now) != 0) continue;
-    if ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL) continue;
-    sigaddset(&g_handled, signal_number);
+    const bool ends = ends_by_default(signal_number);
+    if (!ends && !stops_by_default(signal_number)) continue;
+    if (!has_default_action(signal_number)) continue;
+    sigaddset(ends ? &g_handled : &g_stopping, signal_number);
+    sigaddset(&g_blocked, signal_number);
   }
   struct sigaction action {};
   action.sa_handler = restore_and_end;
-  action.sa_mask = g_handled;  // one restore at a time
+  action.sa_mask = g_blocked;  // one restore at a time
   action.sa_flags = 0;
+  g_stop_action = action;
+  g_stop_action.sa_handler = restore_and_stop;
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (sigismember(&g_handled, signal_number) == 1) ::sigaction(signal_number, &action, nullptr);
+    if (sigismember(&g_stopping, signal_number) == 1) {
+      ::sigaction(signal_number, &g_stop_action, nullptr);
+    }
   }
 }
 
@@ -131,11 +199,13 @@ void remove_handlers() {
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (sigismember(&g_handled, signal_number) == 1) {
+    if (sigismember(&g_blocked, signal_number) == 1) {
       ::sigaction(signal_number, &default_action, nullptr);
     }
   }
   sigemptyset(&g_handled);
+  sigemptyset(&g_stopping);
+  sigemptyset(&g_blocked);
 }
 
 // Whether fd is the controlling terminal and another process group is in
@@ -183,6 +253,8 @@ TerminalSession::~TerminalSession() {
   g_active = 0;
 }
 
+bool TerminalSession::active() { return g_active != 0; }
+
 void TerminalSession::restore() {
   if (restored_) {
     return;
@@ -192,6 +264,12 @@ void TerminalSession::restore() {
     (void)sys::set_modes(input_fd_, &saved_modes_);
   }
   g_armed = 0;
+}
+
+bool continued_since_last_frame() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  return true;
 }
 
 FrameWrite::FrameWrite() { g_drawing = 1; }
@@ -212,7 +290,7 @@ void set_restore_cursor(unsigned row, unsigned column) {
   }
   // The handler never sees the placement half changed.
   sigset_t old_mask;
-  ::sigprocmask(SIG_BLOCK, &g_handled, &old_mask);
+  ::sigprocmask(SIG_BLOCK, &g_blocked, &old_mask);
   int n = 0;
   g_cursor[n++] = '\x1b';
   g_cursor[n++] = '[';

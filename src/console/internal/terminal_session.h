@@ -12,12 +12,17 @@
 // signal that is ignored when the session starts (nohup), or that someone
 // else handles, keeps what it has.
 //
+// A signal that stops the process (SIGTSTP, SIGTTIN, SIGTTOU) restores the
+// terminal in the same way before the stop; once the process is continued,
+// the keyboard's modes are the run's again and the next frame is drawn whole.
+//
 // The handlers are in place before the modes are changed, and they restore
 // the modes until these have been put back: no signal finds the terminal
 // changed and the handler not ready for it. Nothing holds the signals off
 // while a frame is written, so a terminal that takes no more output (Ctrl-S
 // typed, a stalled link) cannot delay the end. The handler's bytes go out
-// without waiting for the terminal, or not at all; when it cut a frame
+// without waiting for the terminal (a full one has the frames it holds
+// thrown away first, to make room), or not at all; when it cut a frame
 // short, they start with CAN, which ends any control sequence left open.
 //
 // There is one session at a time in a process.
@@ -47,6 +52,9 @@ class TerminalSession {
 
   bool input_is_terminal() const { return input_modes_saved_; }
 
+  // Whether a session is in place now.
+  static bool active();
+
  private:
   int input_fd_;
   bool input_modes_saved_ = false;
@@ -68,5 +76,9 @@ class FrameWrite {
 // Where a restore puts the terminal's cursor: the console's cursor as of the
 // last frame.
 void set_restore_cursor(unsigned row, unsigned column);
+
+// Whether the process was stopped and continued since this was last asked:
+// the display then shows what others drew meanwhile, and is drawn whole.
+bool continued_since_last_frame();
 
 }  // namespace tarnwick
