@@ -36,6 +36,35 @@ using test::in_child;
 using test::Pipe;
 using test::Pty;
 
+// In a child: a terminal session on the pseudo-terminal and an 80 x 25
+// display that has drawn a blank screen with the cursor at row, column;
+// then the rest of the test's steps, and exit code 3 should they not end
+// the child. Its status.
+template <typename Steps>
+int in_child_after_a_frame(const Pty& pty, unsigned row, unsigned column, Steps steps) {
+  return in_child([&] {
+    TerminalSession session(pty.slave(), pty.slave());
+    Screen screen(80, 25);
+    TerminalDisplay display(pty.slave(), 80, 25, false);
+    display.draw(screen, false, row, column);
+    steps(screen, display);
+    ::_exit(3);
+  });
+}
+
+// In a child: a terminal session on the pseudo-terminal, then SIGTERM (exit
+// code 3 should it not end the child). Its status; the child is killed when
+// it has not ended within 3 s.
+int sigterm_in_a_session(const Pty& pty) {
+  return in_child(
+      [&] {
+        TerminalSession session(pty.slave(), pty.slave());
+        ::raise(SIGTERM);
+        ::_exit(3);
+      },
+      std::chrono::seconds(3));
+}
+
 TEST(TerminalSession, QuietsTheInputForTheRunAndPutsItBack) {
   Pty pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
@@ -166,18 +195,14 @@ TEST(TerminalSession, SignalIgnoredOrHandledAtTheStartKeepsItsDisposition) {
 TEST(TerminalSession, SignalThatCutsAFrameCancelsTheOpenSequence) {
   Pty pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  const int status = in_child([&] {
-    TerminalSession session(pty.slave(), pty.slave());
-    Screen screen(80, 25);
-    TerminalDisplay display(pty.slave(), 80, 25, false);
-    display.draw(screen, false, 3, 7);
-    FakeSystemCalls fake;
-    fake.shorten(Call::kWrite, 1, 4);  // "ESC [ 1 ;" of the next frame's "ESC [ 1 ; 1 H"
-    fake.after(Call::kWrite, 1, [] { ::raise(SIGTERM); });
-    screen.put(1, 1, "x", 1);
-    display.draw(screen, false, 1, 2);
-    ::_exit(3);
-  });
+  const int status =
+      in_child_after_a_frame(pty, 3, 7, [](Screen& screen, TerminalDisplay& display) {
+        FakeSystemCalls fake;
+        fake.shorten(Call::kWrite, 1, 4);  // "ESC [ 1 ;" of the next frame's "ESC [ 1 ; 1 H"
+        fake.after(Call::kWrite, 1, [] { ::raise(SIGTERM); });
+        screen.put(1, 1, "x", 1);
+        display.draw(screen, false, 1, 2);
+      });
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   const std::string out = pty.output();
@@ -195,13 +220,7 @@ TEST(TerminalSession, StoppedTerminalDoesNotHoldUpTheEnd) {
   const tcflag_t before = pty.local_modes();
   ASSERT_EQ(::tcflow(pty.slave(), TCOOFF), 0);
   const auto start = std::chrono::steady_clock::now();
-  const int status = in_child(
-      [&] {
-        TerminalSession session(pty.slave(), pty.slave());
-        ::raise(SIGTERM);
-        ::_exit(3);
-      },
-      std::chrono::seconds(3));
+  const int status = sigterm_in_a_session(pty);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ::tcflow(pty.slave(), TCOON);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -233,13 +252,7 @@ TEST(TerminalSession, FullTerminalGetsTheRestoreInPlaceOfTheRestOfTheFrames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(::fcntl(pty.slave(), F_SETFL, flags), 0);
-  const int status = in_child(
-      [&] {
-        TerminalSession session(pty.slave(), pty.slave());
-        ::raise(SIGTERM);
-        ::_exit(3);
-      },
-      std::chrono::seconds(3));
+  const int status = sigterm_in_a_session(pty);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   const std::string shown = pty.output(50);
@@ -322,14 +335,9 @@ TEST(TerminalSession, SignalAtAModeChangeLeavesTheModesAsBefore) {
 TEST(TerminalSession, TerminationSignalLeavesTheCursorWhereTheLastFrameHadIt) {
   Pty pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  const int status = in_child([&] {
-    TerminalSession session(pty.slave(), pty.slave());
-    Screen screen(80, 25);
-    TerminalDisplay display(pty.slave(), 80, 25, false);
-    display.draw(screen, false, 5, 81);  // a full row: shown in column 80
-    ::raise(SIGTERM);
-    ::_exit(3);
-  });
+  // A full row: the cursor shown in column 80.
+  const int status =
+      in_child_after_a_frame(pty, 5, 81, [](Screen&, TerminalDisplay&) { ::raise(SIGTERM); });
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_TRUE(pty.output().ends_with("\x1b[0m\x1b[5;80H\x1b[?25h"));
 }
