@@ -15,12 +15,6 @@
 namespace tarnwick {
 namespace {
 
-using test::Outcome;
-using test::read_file;
-using test::run_tarnwick;
-using test::TempFolder;
-using test::write_file;
-
 // The signal ignored in this process, and so in the programs it starts, for
 // the lifetime of the object.
 class Ignored {
@@ -43,7 +37,7 @@ class Ignored {
 // Whether the process is the program (past its exec) and waits, here for
 // room in the pipe that nobody reads yet.
 bool waits_in_the_program(pid_t pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t paren = stat.rfind(')');
   return stat.find("(tarnwick)") != std::string::npos && paren != std::string::npos &&
          paren + 2 < stat.size() && stat[paren + 2] == 'S';
@@ -53,10 +47,10 @@ TEST(IgnoredSignals, HangupIgnoredAtTheStartStaysIgnored) {
 #if defined(TARNWICK_EMULATED)
   GTEST_SKIP() << "under the emulator the process that waits is the emulator, not the program";
 #endif
-  TempFolder folder;
+  test::TempFolder folder;
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "(1) Download FILE" + std::to_string(i) + ".ZIP\r\n";
-  write_file(folder / "DAY.LST", input);
+  test::write_file(folder / "DAY.LST", input);
   Ignored hangup(SIGHUP);
   test::RunOptions options;
   options.stdout_pipe = true;
@@ -68,11 +62,11 @@ TEST(IgnoredSignals, HangupIgnoredAtTheStartStaysIgnored) {
     }
     ::kill(pid, SIGHUP);
   };
-  const Outcome r = run_tarnwick(folder.path(), {"DAY.LST", "OUT.LST"}, options);
+  const test::Outcome r = test::run_tarnwick(folder.path(), {"DAY.LST", "OUT.LST"}, options);
   EXPECT_TRUE(waited) << "the program never waited for the pipe";
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(read_file(folder / "OUT.LST") == input);
+  EXPECT_TRUE(test::read_file(folder / "OUT.LST") == input);
 }
 
 }  // namespace
