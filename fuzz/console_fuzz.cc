@@ -134,6 +134,8 @@ class Model {
         }
         continue;
       }
+      // The control bytes: written again on purpose, apart from
+      // Console::control (see the class).
       switch (static_cast<unsigned char>(c)) {
         case 0x07:
           bell = true;

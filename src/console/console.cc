@@ -219,7 +219,8 @@ void Console::write_plain(std::string_view text) {
 }
 
 // Runs of characters are placed whole; the rare control bytes one by one.
-// (write_stream walks a text the same way, with the stream's own steps.)
+// (write_stream walks a text the same way, with the stream's own steps:
+// written twice on purpose, so that each mode's loop stands plain.)
 void Console::write_display(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -296,6 +297,9 @@ void Console::line_end() {
   }
 }
 
+// The control bytes on the screen. The console fuzz target's model
+// (fuzz/console_fuzz.cc) writes these rules again on purpose, so that each
+// checks the other.
 void Console::control(unsigned char byte) {
   switch (byte) {
     case 0x07:
