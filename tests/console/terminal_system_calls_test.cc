@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -62,14 +61,9 @@ TEST(TerminalSystemCalls, InterruptedCallsAreRetriedAndChangeNothing) {
     display.draw(full_screen(), false, 1, 1);
     EXPECT_EQ(pty.output(), first_frame_on_60_by_20());
 
-    std::thread typist([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      pty.type("k\x1b[A");
-    });
-    const auto start = std::chrono::steady_clock::now();
-    wait_for_key_on(pty.slave(), 100, 50);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    typist.join();
+    const auto waited =
+        test::wait_with_keys_typed_after(pty, std::chrono::milliseconds(150), "k\x1b[A",
+                                         [&] { wait_for_key_on(pty.slave(), 100, 50); });
     EXPECT_GE(waited, std::chrono::milliseconds(150));
     EXPECT_EQ(Pty::read_all(pty.slave(), 100), "");  // the whole key taken
     EXPECT_FALSE(pty.local_modes() & ECHO);          // the session's modes again
@@ -122,14 +116,8 @@ TEST(TerminalSystemCalls, KeyWaitThatFailsEndsWithTheModesPutBack) {
     const tcflag_t before = pty.local_modes();
     FakeSystemCalls fake;
     fake.fail(call, 1, EIO);
-    std::thread typist([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      pty.type("k");
-    });
-    const auto start = std::chrono::steady_clock::now();
-    wait_for_key_on(pty.slave(), 50, 2000);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    typist.join();
+    const auto waited = test::wait_with_keys_typed_after(
+        pty, std::chrono::milliseconds(100), "k", [&] { wait_for_key_on(pty.slave(), 50, 2000); });
     EXPECT_LT(waited, std::chrono::milliseconds(1500)) << static_cast<int>(call);
     EXPECT_EQ(pty.local_modes(), before) << static_cast<int>(call);
     EXPECT_EQ(fake.count(call), 1) << static_cast<int>(call);

@@ -347,14 +347,10 @@ TEST(KeyWait, KeysTypedBeforeThePauseEndsDoNotAnswer) {
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
   const tcflag_t before = pty.local_modes();
   pty.type("early");
-  const auto start = std::chrono::steady_clock::now();
-  std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    pty.type("k\x1b[A");  // a key and the rest of its escape sequence
-  });
-  wait_for_key_on(pty.slave(), 150, 50);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  typist.join();
+  // A key and the rest of its escape sequence.
+  const auto waited =
+      test::wait_with_keys_typed_after(pty, std::chrono::milliseconds(400), "k\x1b[A",
+                                       [&] { wait_for_key_on(pty.slave(), 150, 50); });
   EXPECT_GE(waited, std::chrono::milliseconds(400));
   EXPECT_EQ(pty.local_modes(), before);
   EXPECT_EQ(Pty::read_all(pty.slave(), 100), "");  // nothing of that key left waiting

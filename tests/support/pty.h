@@ -111,4 +111,22 @@ int in_child(Body body, std::chrono::milliseconds limit = std::chrono::seconds(3
   return status;
 }
 
+// How long wait() takes while keys are typed into the terminal after delay,
+// from a thread of its own. The clock starts before that thread does, so
+// that a wait that ends on the keys takes delay at the least.
+template <typename Wait>
+std::chrono::steady_clock::duration wait_with_keys_typed_after(Pty& pty,
+                                                               std::chrono::milliseconds delay,
+                                                               const std::string& keys, Wait wait) {
+  const auto start = std::chrono::steady_clock::now();
+  std::thread typist([&] {
+    std::this_thread::sleep_for(delay);
+    pty.type(keys);
+  });
+  wait();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  typist.join();
+  return waited;
+}
+
 }  // namespace tarnwick::test
