@@ -94,9 +94,11 @@ class FakeSystemCalls : public SystemCalls {
   const std::vector<CallRecord>& log() const { return log_; }
   int interruptions() const { return interruptions_; }
 
+  // One override a call of the layer, alike on purpose: each is spelled out
+  // as plainly as the call it stands in for, so that what is faked and how
+  // can be read at its place (a macro or a table would hide it).
   int open(const char* path, int flags, mode_t mode) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kOpen, -1)) return -1;
+    if (interrupted() || refused(Call::kOpen, -1)) return -1;
     log_.back().path = path;
     if (refused_by_name(path)) return -1;
     const int fd = SystemCalls::open(path, flags, mode);
@@ -105,38 +107,33 @@ class FakeSystemCalls : public SystemCalls {
     return fd;
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kRead, fd)) return -1;
+    if (interrupted() || refused(Call::kRead, fd)) return -1;
     log_.back().asked = count;
     return SystemCalls::read(fd, buffer, shortened(Call::kRead, count));
   }
   ssize_t write(int fd, const void* bytes, std::size_t count) override {
-    if (interrupted()) return -1;
-    const std::size_t n = count;
-    if (refused(Call::kWrite, fd, static_cast<const char*>(bytes), n)) return -1;
+    if (interrupted() || refused(Call::kWrite, fd, static_cast<const char*>(bytes), count)) {
+      return -1;
+    }
     log_.back().asked = count;
     const std::size_t taken = shortened(Call::kWrite, count);
     log_.back().bytes.resize(taken);
     return then(Call::kWrite, SystemCalls::write(fd, bytes, taken));
   }
   int ftruncate(int fd, off_t length) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kTruncate, fd)) return -1;
+    if (interrupted() || refused(Call::kTruncate, fd)) return -1;
     return SystemCalls::ftruncate(fd, length);
   }
   int fsync(int fd) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kSync, fd)) return -1;
+    if (interrupted() || refused(Call::kSync, fd)) return -1;
     return SystemCalls::fsync(fd);
   }
   int syncfs(int fd) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kSyncFileSystem, fd)) return -1;
+    if (interrupted() || refused(Call::kSyncFileSystem, fd)) return -1;
     return SystemCalls::syncfs(fd);
   }
   int sync_file_range(int fd, off_t from, off_t count, unsigned flags) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kWriteBack, fd)) return -1;
+    if (interrupted() || refused(Call::kWriteBack, fd)) return -1;
     return SystemCalls::sync_file_range(fd, from, count, flags);
   }
   int close(int fd) override {
@@ -150,34 +147,28 @@ class FakeSystemCalls : public SystemCalls {
     return result;
   }
   int fstat(int fd, struct stat* info) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kStat, fd)) return -1;
+    if (interrupted() || refused(Call::kStat, fd)) return -1;
     return SystemCalls::fstat(fd, info);
   }
   int stat(const char* path, struct stat* info) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kStat, -1)) return -1;
+    if (interrupted() || refused(Call::kStat, -1)) return -1;
     log_.back().path = path;
     return SystemCalls::stat(path, info);
   }
   int fstatat(int dir, const char* name, struct stat* info, int flags) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kStat, dir)) return -1;
+    if (interrupted() || refused(Call::kStat, dir)) return -1;
     return SystemCalls::fstatat(dir, name, info, flags);
   }
   int access(const char* path, int mode) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kAccess, -1)) return -1;
+    if (interrupted() || refused(Call::kAccess, -1)) return -1;
     return SystemCalls::access(path, mode);
   }
   int fcntl(int fd, int command, int argument) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kControl, fd)) return -1;
+    if (interrupted() || refused(Call::kControl, fd)) return -1;
     return SystemCalls::fcntl(fd, command, argument);
   }
   int fcntl_lock(int fd, int command, struct flock* lock) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kLock, fd)) return -1;
+    if (interrupted() || refused(Call::kLock, fd)) return -1;
     return SystemCalls::fcntl_lock(fd, command, lock);
   }
   DIR* fdopendir(int fd) override {
@@ -193,14 +184,12 @@ class FakeSystemCalls : public SystemCalls {
     return SystemCalls::getcwd(buffer, size);
   }
   int dup2(int from, int to) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kDuplicate, to)) return -1;
+    if (interrupted() || refused(Call::kDuplicate, to)) return -1;
     return SystemCalls::dup2(from, to);
   }
 
   int isatty(int fd) override {
-    if (interrupted()) return 0;
-    if (refused(Call::kIsTerminal, fd)) return 0;
+    if (interrupted() || refused(Call::kIsTerminal, fd)) return 0;
     return then(Call::kIsTerminal, SystemCalls::isatty(fd));
   }
   int tcgetattr(int fd, struct termios* modes) override {
@@ -214,23 +203,19 @@ class FakeSystemCalls : public SystemCalls {
     return then(Call::kSetModes, SystemCalls::tcsetattr(fd, when, modes));
   }
   int tcflush(int fd, int queue) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kFlushInput, fd)) return -1;
+    if (interrupted() || refused(Call::kFlushInput, fd)) return -1;
     return SystemCalls::tcflush(fd, queue);
   }
   pid_t tcgetpgrp(int fd) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kForeground, fd)) return -1;
+    if (interrupted() || refused(Call::kForeground, fd)) return -1;
     return SystemCalls::tcgetpgrp(fd);
   }
   int window_size(int fd, struct winsize* size) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kWindowSize, fd)) return -1;
+    if (interrupted() || refused(Call::kWindowSize, fd)) return -1;
     return SystemCalls::window_size(fd, size);
   }
   int poll(struct pollfd* fds, nfds_t count, int timeout_ms) override {
-    if (interrupted()) return -1;
-    if (refused(Call::kPoll, count > 0 ? fds[0].fd : -1)) return -1;
+    if (interrupted() || refused(Call::kPoll, count > 0 ? fds[0].fd : -1)) return -1;
     return SystemCalls::poll(fds, count, timeout_ms);
   }
   int nanosleep(const struct timespec* wanted, struct timespec* left) override {
