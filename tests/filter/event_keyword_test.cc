@@ -67,11 +67,6 @@ void PrintTo(const KeywordCase& c, std::ostream* os) {
   *os << ::testing::PrintToString(c.line) << " holds " << ::testing::PrintToString(c.keyword);
 }
 
-// The cases are named by their lines.
-std::string line_name(const ::testing::TestParamInfo<KeywordCase>& info) {
-  return test::name_of_text(info.param.line);
-}
-
 class FirstKeywordOf : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(FirstKeywordOf, Line) {
@@ -104,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(EachKeyword, FirstKeywordOf,
                                            KeywordCase{"(1) Invalid Logon", K::kInvalidLogon},
                                            KeywordCase{"(1) Loss of Carrier", K::kLossOfCarrier},
                                            KeywordCase{"(1) Logged off at 14:00", K::kLoggedOffAt}),
-                         line_name);
+                         test::named_by_text<KeywordCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     TableOrderDecides, FirstKeywordOf,
@@ -115,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeywordCase{"Read Entered Deleted", K::kDeleted},
                       KeywordCase{"Call Time Limit, Chat Request", K::kChatRequest},
                       KeywordCase{"Upload and Download", K::kDownload}),
-    line_name);
+    test::named_by_text<KeywordCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     ExactBytesOnly, FirstKeywordOf,
@@ -133,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"LLLoaded", K::kLoaded}, KeywordCase{"BAUD BAUD CALL", K::kBaudCall},
         KeywordCase{"System System Shutdown", K::kSystemShutdown},
         KeywordCase{"\xC4\xC4 Upload \xFF", K::kUpload}),
-    line_name);
+    test::named_by_text<KeywordCase>);
 
 // The search must find what a plain search of each keyword in turn finds.
 // Lines are pieced together from bits of keywords, so near misses abound.

@@ -22,11 +22,6 @@ void PrintTo(const NodeCase& c, std::ostream* os) {
   *os << ::testing::PrintToString(c.line) << " is node " << c.node;
 }
 
-// The cases are named by their lines.
-std::string line_name(const ::testing::TestParamInfo<NodeCase>& info) {
-  return test::name_of_text(info.param.line);
-}
-
 class NodeNumberOf : public ::testing::TestWithParam<NodeCase> {};
 
 TEST_P(NodeNumberOf, Line) {
@@ -50,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NodeCase{"(E5) x", 0}, NodeCase{"(5%) x", 5}, NodeCase{"(1.) x", 1},
                       // only the two characters after "(" count
                       NodeCase{"(1.5%)", 1}, NodeCase{"(5)%", 5}, NodeCase{"(.))", 0}),
-    line_name);
+    test::named_by_text<NodeCase>);
 
 class NodeNumberFails : public ::testing::TestWithParam<std::string_view> {};
 

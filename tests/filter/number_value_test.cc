@@ -22,11 +22,6 @@ void PrintTo(const ValueCase& c, std::ostream* os) {
   *os << ::testing::PrintToString(c.text) << " is " << c.value;
 }
 
-// The cases are named by their texts.
-std::string value_name(const ::testing::TestParamInfo<ValueCase>& info) {
-  return test::name_of_text(info.param.text);
-}
-
 class NumberValueReads : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(NumberValueReads, GivesTheValue) {
@@ -64,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"A", 0}, ValueCase{"A5", 0}, ValueCase{")", 0}, ValueCase{")5", 0},
         ValueCase{"5)", 5}, ValueCase{"5A", 5}, ValueCase{"5%", 5}, ValueCase{"5&", 5},
         ValueCase{"-%", 0}, ValueCase{"%5", 0}, ValueCase{"&%", 0}),
-    value_name);
+    test::named_by_text<ValueCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     LongerTexts, NumberValueReads,
@@ -74,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // a carriage return is passed over only by the decimal form, so
                       // the "&" after it ends an empty number
                       ValueCase{"\r&3", 0}, ValueCase{"0E99999", 0}, ValueCase{"12%", 12}),
-    value_name);
+    test::named_by_text<ValueCase>);
 
 class NumberValueFails : public ::testing::TestWithParam<std::string_view> {};
 

@@ -108,4 +108,12 @@ inline std::string text_case_name(const ::testing::TestParamInfo<std::string_vie
   return name_of_text(info.param);
 }
 
+// For cases that are a text and what it gives ({text, result}): each case
+// named by its text.
+template <typename Case>
+std::string named_by_text(const ::testing::TestParamInfo<Case>& info) {
+  const auto& [text, result] = info.param;
+  return name_of_text(text);
+}
+
 }  // namespace tarnwick::test
