@@ -491,13 +491,10 @@ class TmuxPane {
   // system does not tell.
   bool wait_until_reading_keyboard(
       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
-    if (!syscalls_visible()) return false;
-    return poll_until(
-        [&] {
-          const std::optional<Syscall> call = program_syscall();
-          if (!call) return false;
-          if (call->number == SYS_read) return call->first_argument == "0x0";
-          return is_poll(call->number);
+    return wait_until_blocked_in(
+        [](const Syscall& call) {
+          if (call.number == SYS_read) return call.first_argument == "0x0";
+          return is_poll(call.number);
         },
         timeout);
   }
@@ -506,11 +503,9 @@ class TmuxPane {
   // standard output). False on timeout or when the system does not tell.
   bool wait_until_writing_terminal(
       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
-    if (!syscalls_visible()) return false;
-    return poll_until(
-        [&] {
-          const std::optional<Syscall> call = program_syscall();
-          return call && call->number == SYS_write && call->first_argument == "0x1";
+    return wait_until_blocked_in(
+        [](const Syscall& call) {
+          return call.number == SYS_write && call.first_argument == "0x1";
         },
         timeout);
   }
@@ -534,6 +529,19 @@ class TmuxPane {
     unsigned count = 0;
     for (unsigned char ch : utf8) count += (ch & 0xC0) != 0x80;
     return count;
+  }
+
+  // Waits until the program is blocked in a system call that blocked()
+  // takes. False on timeout or when the system does not tell.
+  template <typename Blocked>
+  bool wait_until_blocked_in(Blocked blocked, std::chrono::milliseconds timeout) const {
+    if (!syscalls_visible()) return false;
+    return poll_until(
+        [&] {
+          const std::optional<Syscall> call = program_syscall();
+          return call && blocked(*call);
+        },
+        timeout);
   }
 
   static bool is_poll(long number) {
