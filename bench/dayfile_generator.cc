@@ -154,6 +154,8 @@ void DayfileGenerator::caller_line(int node, std::string& out) {
     return;
   }
   const char* const file = kFiles[static_cast<std::size_t>(below(8))].data();
+  // A case a kind of line, each with its own text and numbers: alike on
+  // purpose, so that the mix of lines reads as a list.
   switch (below(20)) {
     case 0:
     case 1:
@@ -215,6 +217,7 @@ void DayfileGenerator::ghost_line(int node, std::string& out) {
     n.state = State::kIdle;
     return;
   }
+  // A case a kind of line, alike on purpose (as above).
   switch (below(6)) {
     case 0:
       append(out, "Loaded QMAIL.EXE /PACK  (maintenance)");

@@ -79,7 +79,8 @@ TEST_P(FirstKeywordOf, Line) {
 
 using K = EventKeyword;
 
-// Tables of lines, each with the first keyword it holds.
+// Tables of lines, each with the first keyword it holds: the rows are alike
+// on purpose, one case each, its answer written by hand.
 
 INSTANTIATE_TEST_SUITE_P(EachKeyword, FirstKeywordOf,
                          ::testing::Values(KeywordCase{"(1) 2400 BAUD CALL", K::kBaudCall},

@@ -65,7 +65,8 @@ TEST_P(ResolveNameTest, FullPathPatternOrError) {
 }
 
 // The table of names: each row a name, the current directory, and the full
-// path it resolves to (ok) or the error it raises (bad).
+// path it resolves to (ok) or the error it raises (bad). The rows are alike
+// on purpose: each spells out one case, its answer written by hand.
 const NameCase kNameCases[] = {
     // Drive and current directory.
     ok("relative", "DAYFILE.LST", kHome, "C:\\HOME\\SYSOP\\DAYFILE.LST"),

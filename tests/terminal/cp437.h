@@ -23,7 +23,8 @@ inline std::string utf8(char32_t code) {
   return out;
 }
 
-// The glyph of a byte, UTF-8 encoded.
+// The glyph of a byte, UTF-8 encoded. The tables are written out as data,
+// since the code page follows no rule: their rows are alike on purpose.
 inline std::string cp437_glyph(unsigned char byte) {
   static constexpr char32_t kLow[32] = {
       0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,

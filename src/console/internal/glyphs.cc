@@ -7,8 +7,9 @@ namespace tarnwick {
 namespace {
 
 // Code page 437: 0x00..0x1F and 0x7F are the PC's pictures, 0x20..0x7E ASCII.
-// Two tables, eight code points a row; the terminal tests hold them to a copy
-// of their own (tests/terminal/cp437.h).
+// Two tables, eight code points a row, written out as data since the code
+// page follows no rule (the rows are alike on purpose); the terminal tests
+// hold them to a copy of their own (tests/terminal/cp437.h).
 constexpr char16_t kLow[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
