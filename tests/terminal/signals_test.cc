@@ -57,8 +57,7 @@ TEST_F(SignalTest, InterruptKeysChangeNothing) {
   OutputFifo fifo(folder_ / "OUT.LST");
   ASSERT_TRUE(fifo.ok());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
-  ASSERT_TRUE(start_run(pane));
-  ASSERT_TRUE(fifo.read_first());
+  ASSERT_TRUE(start_run(pane, fifo));
 
   const int before = pane.waiting_input();
   // The Enter after the two keys shows when the terminal has taken them
@@ -94,8 +93,7 @@ TEST_P(TerminationTest, EndsByTheSignalWithTheTerminalRestored) {
   options.keep_terminal_bytes = true;
   options.prelude = "ulimit -c 0";  // no core file of those that write one
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
-  ASSERT_TRUE(start_run(pane));
-  ASSERT_TRUE(fifo.read_first());
+  ASSERT_TRUE(start_run(pane, fifo));
 
   kill(pane.program_pid(), signal_number);
   ASSERT_EQ(pane.wait_for_exit(), 128 + signal_number);
@@ -137,8 +135,7 @@ TEST_F(SignalTest, HangupIgnoredAtStartStaysIgnored) {
   PaneOptions options;
   options.prelude = "trap '' HUP";
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
-  ASSERT_TRUE(start_run(pane));
-  ASSERT_TRUE(fifo.read_first());
+  ASSERT_TRUE(start_run(pane, fifo));
 
   kill(pane.program_pid(), SIGHUP);
   const std::string output = fifo.read_all();
@@ -256,8 +253,7 @@ TEST_P(StalledTerminalTest, SignalEndsTheRunAtOnce) {
   OutputFifo fifo(folder_ / "OUT.LST");
   ASSERT_TRUE(fifo.ok());
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
-  ASSERT_TRUE(start_run(pane));
-  ASSERT_TRUE(fifo.read_first());
+  ASSERT_TRUE(start_run(pane, fifo));
 
   pane.send_keys({"C-s"});
   std::thread reader([&] { fifo.read_all(); });  // the run goes on, to the next frame

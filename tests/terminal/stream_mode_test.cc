@@ -72,8 +72,7 @@ TEST_F(TerminalTest, StreamElsewhereLeavesTheTerminalsModesAlone) {
   PaneOptions options;
   options.output_file = "STREAM";
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "DAYFILE.OUT"}, options);
-  ASSERT_TRUE(start_run(pane));
-  ASSERT_TRUE(stream.read_first());
+  ASSERT_TRUE(start_run(pane, stream));
 
   std::optional<struct termios> during = pane.terminal_modes();
   ASSERT_TRUE(during.has_value());

@@ -14,6 +14,7 @@
 #include "support/run_program.h"
 #include "support/tmux_pane.h"
 #include "support/tmux_screen.h"
+#include "terminal/output_fifo.h"
 
 namespace tarnwick::test {
 
@@ -36,6 +37,13 @@ class TerminalTest : public ::testing::Test {
   // The program started in its pane: the pane set up, then the program let
   // go. False, the failure recorded, when either did not happen.
   static bool start_run(TmuxPane& pane) { return pane.ready() && pane.go(); }
+
+  // The same, then the program's first bytes read from the FIFO it writes
+  // to: it then stands in its main loop. False when it did not start (the
+  // failure recorded) or wrote nothing.
+  static bool start_run(TmuxPane& pane, OutputFifo& fifo) {
+    return start_run(pane) && fifo.read_first();
+  }
 
   // The program's whole run in its pane: started, then its end awaited. The
   // exit code, or -1, the failure recorded, when it did not start or end.
