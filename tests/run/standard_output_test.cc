@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "support/fake_system_calls.h"
 #include "support/temp_folder.h"
@@ -59,6 +60,16 @@ class StandardOutputTest : public ::testing::Test {
   // What a test found is told once standard output is the test's own again.
   void put_back_output() const { ::dup2(saved_output_, kOutput); }
 
+  // The stream kept out of the dayfile: whether it was moved, and what look()
+  // found of standard output right after, told with standard output put back.
+  template <typename Look>
+  std::pair<bool, bool> keep_and_look(const struct stat& dayfile, Look look) const {
+    const bool moved = keep_stream_out_of(dayfile);
+    const bool found = look();
+    put_back_output();
+    return {moved, found};
+  }
+
   // A file of the folder opened to append, on descriptor fd; its identity.
   struct stat point_at_file(int fd, const std::string& name) {
     const std::string host = (folder_.path() / name).string();
@@ -94,9 +105,7 @@ class StandardOutputTest : public ::testing::Test {
 TEST_F(StandardOutputTest, AnotherFileIsLeftAlone) {
   const struct stat dayfile = point_at_file(kOutput, "OUT.LST");
   const struct stat other = point_at_file(kError, "DAY.LST");
-  const bool moved = keep_stream_out_of(other);
-  const bool kept = same(identity(kOutput), dayfile);
-  put_back_output();
+  const auto [moved, kept] = keep_and_look(other, [&] { return same(identity(kOutput), dayfile); });
   EXPECT_FALSE(moved);
   EXPECT_TRUE(kept);
   EXPECT_FALSE(reports_go_to_standard_error());
@@ -107,9 +116,8 @@ TEST_F(StandardOutputTest, AnotherFileIsLeftAlone) {
 TEST_F(StandardOutputTest, StreamGoesToStandardErrorThatIsNoFile) {
   const struct stat dayfile = point_at_file(kOutput, "OUT.LST");
   const struct stat error = point_at_pipe(kError);
-  const bool moved = keep_stream_out_of(dayfile);
-  const bool to_error = same(identity(kOutput), error);
-  put_back_output();
+  const auto [moved, to_error] =
+      keep_and_look(dayfile, [&] { return same(identity(kOutput), error); });
   EXPECT_TRUE(moved);
   EXPECT_TRUE(to_error);
   EXPECT_FALSE(reports_go_to_standard_error());
@@ -118,9 +126,7 @@ TEST_F(StandardOutputTest, StreamGoesToStandardErrorThatIsNoFile) {
     const struct stat again = point_at_file(kOutput, "OUT.LST");
     test::FakeSystemCalls fake;
     fake.fail(Call::kDuplicate, 1, failure);
-    const bool moved_again = keep_stream_out_of(again);
-    const bool nowhere = output_is_null_device();
-    put_back_output();
+    const auto [moved_again, nowhere] = keep_and_look(again, output_is_null_device);
     EXPECT_TRUE(moved_again) << failure;
     EXPECT_TRUE(nowhere) << failure;
   }
@@ -133,9 +139,7 @@ TEST_F(StandardOutputTest, StreamGoesToStandardErrorThatIsNoFile) {
 TEST_F(StandardOutputTest, ReportGoesToAnErrorLog) {
   const struct stat dayfile = point_at_file(kOutput, "OUT.LST");
   point_at_file(kError, "errors.log");
-  const bool moved = keep_stream_out_of(dayfile);
-  const bool nowhere = output_is_null_device();
-  put_back_output();
+  const auto [moved, nowhere] = keep_and_look(dayfile, output_is_null_device);
   EXPECT_TRUE(moved);
   EXPECT_TRUE(nowhere);
   EXPECT_TRUE(reports_go_to_standard_error());
@@ -144,9 +148,7 @@ TEST_F(StandardOutputTest, ReportGoesToAnErrorLog) {
     const struct stat again = point_at_file(kOutput, "OUT.LST");
     test::FakeSystemCalls fake;
     fake.fail(Call::kOpen, 1, failure);
-    const bool moved_again = keep_stream_out_of(again);
-    const bool closed = output_closed();
-    put_back_output();
+    const auto [moved_again, closed] = keep_and_look(again, output_closed);
     EXPECT_TRUE(moved_again) << failure;
     EXPECT_TRUE(closed) << failure;
     EXPECT_TRUE(reports_go_to_standard_error()) << failure;
@@ -158,9 +160,7 @@ TEST_F(StandardOutputTest, ReportGoesToAnErrorLog) {
 TEST_F(StandardOutputTest, NothingGoesToAStandardErrorThatIsADayfile) {
   const struct stat dayfile = point_at_file(kOutput, "OUT.LST");
   point_at_file(kError, "OUT.LST");
-  const bool moved = keep_stream_out_of(dayfile);
-  const bool nowhere = output_is_null_device();
-  put_back_output();
+  const auto [moved, nowhere] = keep_and_look(dayfile, output_is_null_device);
   EXPECT_TRUE(moved);
   EXPECT_TRUE(nowhere);
   EXPECT_FALSE(reports_go_to_standard_error());
@@ -169,9 +169,7 @@ TEST_F(StandardOutputTest, NothingGoesToAStandardErrorThatIsADayfile) {
   const struct stat input = point_at_file(kError, "DAY.LST");
   const struct stat output = point_at_file(kOutput, "OUT.LST");
   const bool input_moved = keep_stream_out_of(input);
-  const bool output_moved = keep_stream_out_of(output);
-  const bool nowhere_again = output_is_null_device();
-  put_back_output();
+  const auto [output_moved, nowhere_again] = keep_and_look(output, output_is_null_device);
   EXPECT_FALSE(input_moved);
   EXPECT_TRUE(output_moved);
   EXPECT_TRUE(nowhere_again);
