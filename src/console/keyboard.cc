@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "internal/terminal_session.h"
 #include "system/system_calls.h"
@@ -49,11 +50,8 @@ void discard_for(int fd, int window_ms) {
 bool at_the_console() { return sys::is_terminal(0) && sys::is_terminal(1); }
 
 void wait_for_key() {
-  if (TerminalSession::active()) {
-    wait_for_key_on(0, kPauseMs, kSettleMs);
-    return;
-  }
-  const TerminalSession session(0, -1);
+  std::optional<TerminalSession> own;  // on the stack: the wait allocates nothing
+  if (!TerminalSession::active()) own.emplace(0, -1);
   wait_for_key_on(0, kPauseMs, kSettleMs);
 }
 

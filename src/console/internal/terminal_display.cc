@@ -9,15 +9,20 @@ TerminalDisplay::TerminalDisplay(int fd, unsigned width, unsigned height, bool u
     : fd_(fd), builder_(width, height, utf8) {}
 
 void TerminalDisplay::draw(const Screen& screen, bool bell, unsigned row, unsigned column) {
-  read_terminal_size();
-  if (continued_since_last_frame()) builder_.invalidate();
+  prepare_frame();
   send(builder_.build_next_frame(screen, bell), row, column);
 }
 
 void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsigned column) {
+  prepare_frame();
+  send(builder_.build_final_frame(screen, bell, row, column), row, column);
+}
+
+// Before every frame: the terminal's size now, and a whole frame when the
+// run was stopped and continued since the last one (others drew meanwhile).
+void TerminalDisplay::prepare_frame() {
   read_terminal_size();
   if (continued_since_last_frame()) builder_.invalidate();
-  send(builder_.build_final_frame(screen, bell, row, column), row, column);
 }
 
 void TerminalDisplay::read_terminal_size() {

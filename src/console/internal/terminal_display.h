@@ -25,6 +25,7 @@ class TerminalDisplay {
   void finish(const Screen& screen, bool bell, unsigned row, unsigned column);
 
  private:
+  void prepare_frame();
   void read_terminal_size();
   void send(std::string_view bytes, unsigned row, unsigned column);
 

@@ -39,6 +39,14 @@ std::size_t copy_out(char* to, const char* from, std::size_t count) {
   return count;
 }
 
+// Whether the process may act on the terminal fd without being stopped for
+// it (SIGTTOU): no other process group is in its foreground, or it is not
+// the controlling terminal. For the handler: async-signal-safe calls only.
+bool in_foreground_now(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
 // As much of the bytes as the terminal takes now, without waiting for it:
 // O_NONBLOCK is set on the descriptor's open file for the write and put
 // back at once. (A descriptor of its own, opened on the terminal anew, would
@@ -60,8 +68,7 @@ void write_without_waiting(int fd, const char* bytes, std::size_t count) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN && !flushed) {
       flushed = true;
-      const pid_t foreground = ::tcgetpgrp(fd);
-      if ((foreground < 0 || foreground == ::getpgrp()) && ::tcflush(fd, TCOFLUSH) == 0) continue;
+      if (in_foreground_now(fd) && ::tcflush(fd, TCOFLUSH) == 0) continue;
     }
     if (written <= 0) break;
     bytes += written;
@@ -127,8 +134,7 @@ extern "C" void restore_and_stop(int signal_number) {
   ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);  // stopped here until continued
   ::sigaction(signal_number, &g_stop_action, nullptr);
   if (g_armed) {
-    const pid_t foreground = ::tcgetpgrp(g_input_fd);
-    if (keep && (foreground < 0 || foreground == ::getpgrp())) set_input_modes(at_stop);
+    if (keep && in_foreground_now(g_input_fd)) set_input_modes(at_stop);
     g_continued = 1;
   }
   errno = saved_errno;

@@ -51,16 +51,22 @@ TestedName test_name(const char* host) {
   return tested;
 }
 
-// An existing file: it must not be the input by another name, nor a
+// A file that is a dayfile in use already: the input by another name, or
+// the file that standard output writes to, which is then moved off it. 55,
+// else 0 with the file noted as a dayfile of the run.
+int check_not_in_use(const struct stat& file, const DayfileReader& input) {
+  if (is_the_input(file, input)) return err::kFileAlreadyOpen;
+  note_dayfile(file);
+  if (!is_standard_output(file)) return 0;
+  move_standard_output_off(file);
+  return err::kFileAlreadyOpen;
+}
+
+// An existing file: it must be in use as no other dayfile, nor be a
 // directory, nor read-only (no write bit for its owner counts as read-only
 // even where the process could write it anyway, as root can).
 void check_existing(const char* host, const struct stat& file, const DayfileReader& input) {
-  if (is_the_input(file, input)) fatal_error(err::kFileAlreadyOpen);
-  note_dayfile(file);
-  if (is_standard_output(file)) {
-    move_standard_output_off(file);
-    fatal_error(err::kFileAlreadyOpen);
-  }
+  if (const int in_use = check_not_in_use(file, input); in_use != 0) fatal_error(in_use);
   if (S_ISDIR(file.st_mode)) fatal_error(err::kPathFileAccessError);
   if ((file.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
   if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
@@ -90,12 +96,7 @@ int open_tested(const char* host, const TestedName& tested, int& failure) {
 // owner, or a new regular file; and no dayfile that is in use. 0 or the
 // fatal error.
 int check_opened(const TestedName& tested, const struct stat& opened, const DayfileReader& input) {
-  if (is_the_input(opened, input)) return err::kFileAlreadyOpen;
-  note_dayfile(opened);
-  if (is_standard_output(opened)) {
-    move_standard_output_off(opened);
-    return err::kFileAlreadyOpen;
-  }
+  if (const int in_use = check_not_in_use(opened, input); in_use != 0) return in_use;
   if (tested.exists) {
     if (!same_file(opened, tested.file)) return err::kPathFileAccessError;
     if ((opened.st_mode & S_IWUSR) == 0) return err::kPathFileAccessError;
