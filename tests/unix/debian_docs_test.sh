@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The changelog and NEWS file of the packages (packaging/debian_docs.cmake)
+# for a release build and for builds of later commits: the entry of the
+# unreleased changes comes first only in a later build, under its version and
+# dated by the commit's time, or by SOURCE_DATE_EPOCH where that is set
+# (checked against date -R for times across leap years and months); an
+# empty unreleased section is an entry that says so in the changelog and no
+# entry in the NEWS file.
+set -euo pipefail
+what=debian_docs
+source "$(dirname "$0")/common.sh" "$@"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+[ -n "${TARNWICK_GZIP:-}" ] || skip "gzip is not installed: no changelog is made"
+
+mkdir -p "$tmp/src/packaging"
+cp "$source_dir/LICENSE" "$tmp/src/"
+cat >"$tmp/src/CHANGELOG.md" <<'EOF'
+# Changelog
+
+## [Unreleased]
+
+### Changed
+
+- A change after the release.
+
+## [1.0.0] - 2026-12-23
+
+The first release.
+EOF
+cat >"$tmp/src/packaging/NEWS.md" <<'EOF'
+# News
+
+## [Unreleased]
+
+A note for those who upgrade.
+
+## [1.0.0] - 2026-12-23
+
+The exit codes.
+EOF
+
+# make_docs VERSION EPOCH [SOURCE_DATE_EPOCH]: the documents of such a build
+# in $tmp/out; their texts in $changelog and $news.
+make_docs() {
+  rm -rf "$tmp/out" && mkdir "$tmp/out"
+  env ${3:+SOURCE_DATE_EPOCH=$3} "$TARNWICK_CMAKE" -DSOURCE="$tmp/src" -DOUT="$tmp/out" -DNAME=tarnwick \
+    "-DMAINTAINER=A Maintainer <a@example.invalid>" -DVERSION="$1" -DRELEASE=1.0.0 -DEPOCH="$2" \
+    -DGZIP="$TARNWICK_GZIP" -P "$source_dir/packaging/debian_docs.cmake" >"$tmp/docs.log" 2>&1 ||
+    { cat "$tmp/docs.log"; fail "debian_docs.cmake failed for $1"; }
+  changelog=$("$TARNWICK_GZIP" -dc "$tmp/out/changelog.gz")
+  news=$("$TARNWICK_GZIP" -dc "$tmp/out/NEWS.Debian.gz")
+}
+# entry TEXT N: the heading line of the Nth entry of TEXT; trailer TEXT N: its
+# trailer's date.
+entry() { grep '^tarnwick (' <<<"$1" | sed -n "$2p"; }
+trailer() { grep '^ -- ' <<<"$1" | sed -n "$2p" | sed 's/^ -- .*>  //'; }
+
+make_docs 1.0.0 1798169054
+[ "$(entry "$changelog" 1)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
+  fail "the release's changelog starts with: $(entry "$changelog" 1)"
+[ "$(trailer "$changelog" 1)" = "Wed, 23 Dec 2026 00:00:00 +0000" ] ||
+  fail "the release is dated $(trailer "$changelog" 1)"
+[ "$(entry "$news" 1)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
+  fail "the release's NEWS file starts with: $(entry "$news" 1)"
+! grep -q "after the release\|those who upgrade" <<<"$changelog$news" ||
+  fail "the release's documents hold the unreleased changes"
+
+# Times of a later commit: the first of 1970, a leap day's last second, the
+# day after a century's leap day, the end of a year, a time in 2026.
+for epoch in 0 1835481599 951868800 1924991999 1798169054; do
+  version=1.0.0+git.3.abc1234
+  make_docs "$version" "$epoch"
+  expected=$(date -u -R -d "@$epoch")
+  for file in changelog news; do
+    text=${!file}
+    [ "$(entry "$text" 1)" = "tarnwick ($version) unstable; urgency=medium" ] ||
+      fail "the $file of $version starts with: $(entry "$text" 1)"
+    [ "$(trailer "$text" 1)" = "$expected" ] ||
+      fail "the $file's entry of a commit at $epoch is dated '$(trailer "$text" 1)', not '$expected'"
+    [ "$(entry "$text" 2)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
+      fail "the $file's second entry is: $(entry "$text" 2)"
+  done
+  grep -q "^    - A change after the release\.$" <<<"$changelog" || fail "the change is not in: $changelog"
+  grep -q "^  A note for those who upgrade\.$" <<<"$news" || fail "the note is not in: $news"
+done
+
+make_docs 1.0.0+git.3.abc1234 1798169054 1800000000
+[ "$(trailer "$changelog" 1)" = "$(date -u -R -d @1800000000)" ] ||
+  fail "with SOURCE_DATE_EPOCH the entry is dated $(trailer "$changelog" 1)"
+
+sed -i '/A change after the release\|A note for those who upgrade/d; /^### Changed$/d' \
+  "$tmp/src/CHANGELOG.md" "$tmp/src/packaging/NEWS.md"
+make_docs 1.0.0+git.1.def5678 1798169054
+grep -q "^  \* Built from a commit after 1.0.0, with no change of note yet\.$" <<<"$changelog" ||
+  fail "an empty unreleased section gives: $changelog"
+[ "$(entry "$news" 1)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
+  fail "an empty unreleased section is an entry of the NEWS file: $(entry "$news" 1)"
+echo "the release's documents, and those of later commits dated by their commit or SOURCE_DATE_EPOCH"
