@@ -54,14 +54,18 @@ make_docs() {
 # trailer's date.
 entry() { grep '^tarnwick (' <<<"$1" | sed -n "$2p"; }
 trailer() { grep '^ -- ' <<<"$1" | sed -n "$2p" | sed 's/^ -- .*>  //'; }
+# expect_entry WHAT TEXT N VERSION [DATE]: the Nth entry of TEXT is that of
+# VERSION (dated DATE).
+expect_entry() {
+  [ "$(entry "$2" "$3")" = "tarnwick ($4) unstable; urgency=medium" ] ||
+    fail "$1: entry $3 is '$(entry "$2" "$3")', not that of $4"
+  [ -z "${5:-}" ] || [ "$(trailer "$2" "$3")" = "$5" ] ||
+    fail "$1: entry $3 is dated '$(trailer "$2" "$3")', not '$5'"
+}
 
 make_docs 1.0.0 1798169054
-[ "$(entry "$changelog" 1)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
-  fail "the release's changelog starts with: $(entry "$changelog" 1)"
-[ "$(trailer "$changelog" 1)" = "Wed, 23 Dec 2026 00:00:00 +0000" ] ||
-  fail "the release is dated $(trailer "$changelog" 1)"
-[ "$(entry "$news" 1)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
-  fail "the release's NEWS file starts with: $(entry "$news" 1)"
+expect_entry "the release's changelog" "$changelog" 1 1.0.0 "Wed, 23 Dec 2026 00:00:00 +0000"
+expect_entry "the release's NEWS file" "$news" 1 1.0.0
 ! grep -q "after the release\|those who upgrade" <<<"$changelog$news" ||
   fail "the release's documents hold the unreleased changes"
 
@@ -72,27 +76,20 @@ for epoch in 0 1835481599 951868800 1924991999 1798169054; do
   make_docs "$version" "$epoch"
   expected=$(date -u -R -d "@$epoch")
   for file in changelog news; do
-    text=${!file}
-    [ "$(entry "$text" 1)" = "tarnwick ($version) unstable; urgency=medium" ] ||
-      fail "the $file of $version starts with: $(entry "$text" 1)"
-    [ "$(trailer "$text" 1)" = "$expected" ] ||
-      fail "the $file's entry of a commit at $epoch is dated '$(trailer "$text" 1)', not '$expected'"
-    [ "$(entry "$text" 2)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
-      fail "the $file's second entry is: $(entry "$text" 2)"
+    expect_entry "the $file of a commit at $epoch" "${!file}" 1 "$version" "$expected"
+    expect_entry "the $file of a commit at $epoch" "${!file}" 2 1.0.0
   done
   grep -q "^    - A change after the release\.$" <<<"$changelog" || fail "the change is not in: $changelog"
   grep -q "^  A note for those who upgrade\.$" <<<"$news" || fail "the note is not in: $news"
 done
 
 make_docs 1.0.0+git.3.abc1234 1798169054 1800000000
-[ "$(trailer "$changelog" 1)" = "$(date -u -R -d @1800000000)" ] ||
-  fail "with SOURCE_DATE_EPOCH the entry is dated $(trailer "$changelog" 1)"
+expect_entry "with SOURCE_DATE_EPOCH" "$changelog" 1 1.0.0+git.3.abc1234 "$(date -u -R -d @1800000000)"
 
 sed -i '/A change after the release\|A note for those who upgrade/d; /^### Changed$/d' \
   "$tmp/src/CHANGELOG.md" "$tmp/src/packaging/NEWS.md"
 make_docs 1.0.0+git.1.def5678 1798169054
 grep -q "^  \* Built from a commit after 1.0.0, with no change of note yet\.$" <<<"$changelog" ||
   fail "an empty unreleased section gives: $changelog"
-[ "$(entry "$news" 1)" = "tarnwick (1.0.0) unstable; urgency=medium" ] ||
-  fail "an empty unreleased section is an entry of the NEWS file: $(entry "$news" 1)"
+expect_entry "the NEWS file of an empty unreleased section" "$news" 1 1.0.0
 echo "the release's documents, and those of later commits dated by their commit or SOURCE_DATE_EPOCH"
