@@ -18,6 +18,10 @@
 #
 #   cmake -DSOURCE=folder -DRELEASE=1.0.0 [-DGIT=git] -P cmake/build_version.cmake
 
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.20)  # the policies of the project
+endif()
+
 # tarnwick_build_version(OUT SOURCE RELEASE GIT): the version of the sources
 # in SOURCE, whose project(VERSION) is RELEASE, into OUT, and the time of
 # their commit into OUT_epoch (both by the git program GIT, which may be

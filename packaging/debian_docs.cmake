@@ -22,6 +22,7 @@
 #
 # Only strings are used, no CMake lists: the texts hold brackets and
 # semicolons, which a list would take apart.
+cmake_minimum_required(VERSION 3.20)  # the policies of the project, in a script too
 
 # text wrapped at 78 columns, the first line after `first`, the others after
 # `rest`; appended to the variable named by `out`.

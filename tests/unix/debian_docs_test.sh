@@ -47,6 +47,7 @@ make_docs() {
     "-DMAINTAINER=A Maintainer <a@example.invalid>" -DVERSION="$1" -DRELEASE=1.0.0 -DEPOCH="$2" \
     -DGZIP="$TARNWICK_GZIP" -P "$source_dir/packaging/debian_docs.cmake" >"$tmp/docs.log" 2>&1 ||
     { cat "$tmp/docs.log"; fail "debian_docs.cmake failed for $1"; }
+  ! grep -q "Warning" "$tmp/docs.log" || { cat "$tmp/docs.log"; fail "debian_docs.cmake warns for $1"; }
   changelog=$("$TARNWICK_GZIP" -dc "$tmp/out/changelog.gz")
   news=$("$TARNWICK_GZIP" -dc "$tmp/out/NEWS.Debian.gz")
 }

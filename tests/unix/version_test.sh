@@ -26,8 +26,9 @@ commit() {  # commit MESSAGE: a change of notes.txt, committed
 project_line() {  # project_line TEXT: CMakeLists.txt holds TEXT as its project() line
   printf 'cmake_minimum_required(VERSION 3.20)\n%s\n' "$1" >"$repo/CMakeLists.txt"
 }
-version_of() {  # version_of FOLDER RELEASE
-  "$TARNWICK_CMAKE" -DSOURCE="$1" -DRELEASE="$2" -DGIT="$TARNWICK_GIT" -P "$script"
+version_of() {  # version_of FOLDER RELEASE: the version, on a script that says nothing else
+  "$TARNWICK_CMAKE" -DSOURCE="$1" -DRELEASE="$2" -DGIT="$TARNWICK_GIT" -P "$script" 2>"$tmp/version.err"
+  [ ! -s "$tmp/version.err" ] || { cat "$tmp/version.err"; return 1; }
 }
 expect() {  # expect CASE FOLDER RELEASE VERSION
   local actual
