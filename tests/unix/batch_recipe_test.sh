@@ -148,5 +148,18 @@ expected=$(printf '%s\n' "${complete[@]}" clean-20261209.lst | sort)
 actual=$(ls -A "$archive" | sort)
 [ "$actual" = "$expected" ] ||
   fail "the archive holds more or less than the complete days:$(diff <(echo "$expected") <(echo "$actual") | sed -n 's/^[<>]/\n  &/p' | tr -d '\n')"
+# The settings: a dayfile in a folder of the board, an archive elsewhere in a
+# folder whose name is no 8.3 name (tarnwick itself sees only names of the
+# archive folder).
+mkdir -p "$board/Logs 2026" "$tmp/Long archive folder"
+cp "$tmp/days/20261201" "$board/Logs 2026/today.lst"
+run_night 20261231 "${night_env[@]}" "DAYFILE=Logs 2026/today.lst" "ARCHIVE=$tmp/Long archive folder"
+[ "$(cat "$tmp/night/20261231.status")" = 0 ] ||
+  fail "with DAYFILE and ARCHIVE set the night ended with $(cat "$tmp/night/20261231.status"): $(cat "$tmp/night/20261231.err")"
+cmp -s "$tmp/Long archive folder/clean-20261231.lst" "$tmp/reference/20261201/OUT.LST" ||
+  fail "with DAYFILE and ARCHIVE set: $(ls -A "$tmp/Long archive folder")"
+[ "$(ls -A "$tmp/Long archive folder")" = clean-20261231.lst ] ||
+  fail "the archive set by ARCHIVE holds: $(ls -A "$tmp/Long archive folder")"
+
 echo "30 nights under cron's environment, the disk $disk: ${#complete[@]} complete days archived;" \
   "days 5, 9, 12 and 25 to 30 failed, each named, none left behind"
