@@ -11,6 +11,9 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 [ -n "${TARNWICK_RPMLINT:-}" ] ||
   skip "rpmlint is not installed (apt-get install rpmlint, then cmake $build): the RPM package was not checked"
 
+[ -z "${TARNWICK_SANITIZED:-}" ] ||
+  skip "the program is built with a sanitizer, whose runtime rpmlint warns about: the RPM package was not checked"
+
 make_packages RPM
 rpm=$(echo "$tmp"/out/tarnwick-*.rpm)
 [ -f "$rpm" ] || fail "cpack made no RPM: $(ls "$tmp/out")"
