@@ -79,7 +79,7 @@ if [ -n "${TARNWICK_MONTH_IN_NAMESPACE:-}" ]; then
   pages=0
   for n in $(seq 1 24); do
     case $n in 5 | 9 | 12) continue ;; esac
-    pages=$((pages + $(pages_of "$(size_of 202612$(printf '%02d' "$n"))")))
+    pages=$((pages + $(pages_of "$(size_of "202612$(printf '%02d' "$n")")")))
   done
   out25=$(pages_of "$(size_of 20261225)")
   pages=$((pages + $(pages_of "$(stat -c %s "$tmp/days/20261225")") + out25 / 2))
