@@ -16,6 +16,9 @@ if(NOT TARNWICK_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
   message(FATAL_ERROR "TARNWICK_MAINTAINER is '${TARNWICK_MAINTAINER}': "
                       "give it as \"Name <address>\", as the packages need it")
 endif()
+if(NOT TARNWICK_HOMEPAGE MATCHES "^https?://[^ <>\"]+$")
+  message(FATAL_ERROR "TARNWICK_HOMEPAGE is '${TARNWICK_HOMEPAGE}': give it as a URL, https://...")
+endif()
 
 # The copyright file (machine-readable), the changelog and the NEWS file of
 # a Debian package, from LICENSE, CHANGELOG.md and packaging/NEWS.md, in
