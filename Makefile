@@ -52,9 +52,12 @@ test-debug:
 
 # make install PREFIX=/usr DESTDIR=/tmp/stage. The files installed are
 # recorded in $(BUILD)/installed_files.txt for make uninstall (cmake's own
-# install_manifest.txt is written anew by every install, cpack's too).
+# install_manifest.txt is written anew by every install, cpack's too). The
+# folders it makes may be read by all, whatever the umask of the one who
+# installs (cmake makes them with the umask taken off; the files have modes
+# of their own).
 install: program
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	umask 022 && DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt >$(BUILD)/installed_files.txt
 
 # Removes the files of the last make install (and its empty doc folder).

@@ -1,20 +1,28 @@
-# The two documents a Debian package must carry, made from the project's own
-# (cmake -P, by the target package_docs):
+# The documents of a Debian package, made from the project's own (cmake -P,
+# by the target package_docs):
 #
-#   copyright      the machine-readable form (DEP-5) of LICENSE
-#   changelog.gz   CHANGELOG.md in the form of a Debian changelog, each
-#                  release an entry, compressed as Debian wants it. It is
-#                  the changelog of a native package (the version has no
-#                  Debian revision), hence its name.
+#   copyright        the machine-readable form (DEP-5) of LICENSE
+#   changelog.gz     CHANGELOG.md in the form of a Debian changelog, each
+#                    release an entry, compressed as Debian wants it. It is
+#                    the changelog of a native package (the version has no
+#                    Debian revision), hence its name.
+#   NEWS.Debian.gz   packaging/NEWS.md in the same form: what a user must know
+#                    who upgrades, shown by apt-listchanges
 #   source_date_epoch  the date of the latest release, in seconds since
-#                  1970: the packages' file times where the sources are no
-#                  git checkout (packaging/cpack_options.cmake)
+#                    1970: the packages' file times where the sources are no
+#                    git checkout (packaging/cpack_options.cmake)
+#
+# A build of a commit after the release (VERSION is not RELEASE) has the
+# Unreleased section of each as its first entry, under VERSION, dated by
+# SOURCE_DATE_EPOCH where it is set, else by EPOCH (the commit's time).
 #
 # Input: SOURCE (the source folder), OUT (the folder to write to), NAME,
-# MAINTAINER ("Name <address>") and GZIP (the gzip program).
+# MAINTAINER ("Name <address>"), VERSION, RELEASE, EPOCH (may be empty) and
+# GZIP (the gzip program; without it only the copyright file is made).
 #
 # Only strings are used, no CMake lists: the texts hold brackets and
 # semicolons, which a list would take apart.
+cmake_minimum_required(VERSION 3.20)  # the policies of the project, in a script too
 
 # text wrapped at 78 columns, the first line after `first`, the others after
 # `rest`; appended to the variable named by `out`.
@@ -75,100 +83,190 @@ function(rfc_date out date)
   math(EXPR doy "(153 * ${shifted} + 2) / 5 + ${day} - 1")
   math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
   math(EXPR days "${era} * 146097 + ${doe} - 719468")
+  math(EXPR epoch "${days} * 86400")
+  rfc_time(text ${epoch})
+  set(${out} "${text}" PARENT_SCOPE)
+  set(${out}_epoch ${epoch} PARENT_SCOPE)
+endfunction()
+
+# The time EPOCH (seconds since 1970) as a changelog's trailer writes it, in
+# UTC, into `out`.
+function(rfc_time out epoch)
+  math(EXPR days "${epoch} / 86400")
+  math(EXPR seconds "${epoch} % 86400")
+  # The civil date of a day count since 1970-01-01.
+  math(EXPR z "${days} + 719468")
+  math(EXPR era "${z} / 146097")
+  math(EXPR doe "${z} - ${era} * 146097")
+  math(EXPR yoe "(${doe} - ${doe} / 1460 + ${doe} / 36524 - ${doe} / 146096) / 365")
+  math(EXPR doy "${doe} - (365 * ${yoe} + ${yoe} / 4 - ${yoe} / 100)")
+  math(EXPR mp "(5 * ${doy} + 2) / 153")
+  math(EXPR day "${doy} - (153 * ${mp} + 2) / 5 + 1")
+  if(mp LESS 10)
+    math(EXPR month "${mp} + 3")
+  else()
+    math(EXPR month "${mp} - 9")
+  endif()
+  math(EXPR year "${yoe} + ${era} * 400")
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} + 1")
+  endif()
   math(EXPR weekday "(${days} + 4) % 7")
   set(weekdays Sun Mon Tue Wed Thu Fri Sat)
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(GET weekdays ${weekday} weekday_name)
   math(EXPR month_index "${month} - 1")
   list(GET months ${month_index} month_name)
-  set(${out} "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
-  math(EXPR epoch "${days} * 86400")
-  set(${out}_epoch ${epoch} PARENT_SCOPE)
+  math(EXPR hour "${seconds} / 3600")
+  math(EXPR minute "${seconds} / 60 % 60")
+  math(EXPR second "${seconds} % 60")
+  foreach(part day hour minute second)
+    if(${part} LESS 10)
+      set(${part} "0${${part}}")
+    endif()
+  endforeach()
+  set(${out} "${weekday_name}, ${day} ${month_name} ${year} ${hour}:${minute}:${second} +0000"
+      PARENT_SCOPE)
 endfunction()
 
-# --- changelog.gz ---------------------------------------------------------
-file(READ "${SOURCE}/CHANGELOG.md" markdown)
-string(APPEND markdown "\n")
-set(changelog "")
-set(entry_open OFF)   # inside a release's section
-set(item "")          # the paragraph or list item being gathered
-set(item_first "")
-set(item_rest "")
-set(trailer "")
+# --- changelog.gz and NEWS.Debian.gz ---------------------------------------
+set(unreleased_trailer "")
+if(NOT VERSION STREQUAL RELEASE)
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT epoch MATCHES "^[0-9]+$")
+    set(epoch "${EPOCH}")
+  endif()
+  if(epoch MATCHES "^[0-9]+$")
+    rfc_time(unreleased_trailer ${epoch})
+  endif()
+endif()
 
-# Writes the gathered paragraph or item, if any.
+# The gathered paragraph or item, if any, appended to the entry.
 macro(flush_item)
   if(NOT item STREQUAL "")
-    wrap(changelog "${item}" "${item_first}" "${item_rest}")
+    wrap(entry "${item}" "${item_first}" "${item_rest}")
   endif()
   set(item "")
 endmacro()
 
+# The entry gathered, if any, appended to `log`. An empty one says that there
+# is nothing of note in a changelog, and is left out of a NEWS file.
 macro(close_entry)
   flush_item()
   if(entry_open)
-    string(APPEND changelog "\n -- ${MAINTAINER}  ${trailer}\n")
+    if(entry STREQUAL "" AND style STREQUAL "changelog")
+      wrap(entry "Built from a commit after ${RELEASE}, with no change of note yet." "  * " "    ")
+    endif()
+    if(NOT entry STREQUAL "")
+      if(NOT log STREQUAL "")
+        string(APPEND log "\n")
+      endif()
+      string(APPEND log "${NAME} (${version}) unstable; urgency=medium\n\n"
+                        "${entry}\n -- ${MAINTAINER}  ${trailer}\n")
+    endif()
   endif()
   set(entry_open OFF)
+  set(entry "")
 endmacro()
 
-set(releases 0)
-set(skipping OFF)  # an [Unreleased] section has no version of its own
-while(NOT markdown STREQUAL "")
-  string(FIND "${markdown}" "\n" end)
-  string(SUBSTRING "${markdown}" 0 ${end} line)
-  math(EXPR next "${end} + 1")
-  string(SUBSTRING "${markdown}" ${next} -1 markdown)
+# debian_log(OUT FILE STYLE): the Markdown FILE (## [version] - date headings,
+# ### subheadings, paragraphs and "- " items) as a Debian changelog, into
+# OUT, and the date of its latest release in seconds since 1970 into
+# OUT_epoch. STYLE "changelog" writes a paragraph as a "* " item, "news" as a
+# plain paragraph, as a NEWS.Debian file has them.
+function(debian_log out file style)
+  file(READ "${file}" markdown)
+  string(APPEND markdown "\n")
+  set(log "")
+  set(entry "")         # the entry being gathered, without its heading
+  set(entry_open OFF)   # inside an entry
+  set(item "")          # the paragraph or list item being gathered
+  set(item_first "")
+  set(item_rest "")
+  set(latest_epoch "")
+  set(skipping OFF)     # in a section that is no entry
+  while(NOT markdown STREQUAL "")
+    string(FIND "${markdown}" "\n" end)
+    string(SUBSTRING "${markdown}" 0 ${end} line)
+    math(EXPR next "${end} + 1")
+    string(SUBSTRING "${markdown}" ${next} -1 markdown)
 
-  if(line MATCHES "^## \\[([^]]*)\\]( - ([0-9-]+))?")
-    close_entry()
-    set(version "${CMAKE_MATCH_1}")
-    set(skipping ON)
-    if(NOT version STREQUAL "Unreleased")
-      if(NOT CMAKE_MATCH_3)
-        message(FATAL_ERROR "CHANGELOG.md: release ${version} has no date")
+    if(line MATCHES "^## \\[([^]]*)\\]( - ([0-9-]+))?")
+      close_entry()
+      set(version "${CMAKE_MATCH_1}")
+      set(date "${CMAKE_MATCH_3}")
+      set(skipping ON)
+      if(NOT version STREQUAL "Unreleased")
+        if(NOT date)
+          message(FATAL_ERROR "${file}: release ${version} has no date")
+        endif()
+        rfc_date(trailer "${date}")
+        if(latest_epoch STREQUAL "")
+          set(latest_epoch ${trailer_epoch})
+        endif()
+        set(skipping OFF)
+      elseif(NOT unreleased_trailer STREQUAL "")
+        set(version "${VERSION}")
+        set(trailer "${unreleased_trailer}")
+        set(skipping OFF)
       endif()
-      rfc_date(trailer "${CMAKE_MATCH_3}")
-      if(releases GREATER 0)
-        string(APPEND changelog "\n")
+      if(skipping)
+        set(entry_open OFF)
       else()
-        set(latest_epoch ${trailer_epoch})
+        set(entry_open ON)
       endif()
-      string(APPEND changelog "${NAME} (${version}) unstable; urgency=medium\n\n")
-      math(EXPR releases "${releases} + 1")
-      set(entry_open ON)
-      set(skipping OFF)
+    elseif(skipping OR NOT entry_open OR line MATCHES "^\\[[^]]*\\]: ")
+      # before the first entry, in a section that is none, or a link target
+    elseif(line MATCHES "^### (.*)")
+      flush_item()
+      string(APPEND entry "  * ${CMAKE_MATCH_1}:\n")
+    elseif(line MATCHES "^- (.*)")
+      flush_item()
+      set(item "${CMAKE_MATCH_1}")
+      set(item_first "    - ")
+      set(item_rest "      ")
+    elseif(line STREQUAL "")
+      flush_item()
+    elseif(NOT item STREQUAL "")
+      string(APPEND item " ${line}")
+    elseif(style STREQUAL "news")
+      if(NOT entry STREQUAL "")
+        string(APPEND entry "\n")
+      endif()
+      set(item "${line}")
+      set(item_first "  ")
+      set(item_rest "  ")
+    else()
+      set(item "${line}")
+      set(item_first "  * ")
+      set(item_rest "    ")
     endif()
-  elseif(skipping OR NOT entry_open OR line MATCHES "^\\[[^]]*\\]: ")
-    # before the first release, in an unreleased section, or a link target
-  elseif(line MATCHES "^### (.*)")
-    flush_item()
-    string(APPEND changelog "  * ${CMAKE_MATCH_1}:\n")
-  elseif(line MATCHES "^- (.*)")
-    flush_item()
-    set(item "${CMAKE_MATCH_1}")
-    set(item_first "    - ")
-    set(item_rest "      ")
-  elseif(line STREQUAL "")
-    flush_item()
-  elseif(NOT item STREQUAL "")
-    string(APPEND item " ${line}")
-  else()
-    set(item "${line}")
-    set(item_first "  * ")
-    set(item_rest "    ")
+  endwhile()
+  close_entry()
+  if(latest_epoch STREQUAL "")
+    message(FATAL_ERROR "${file} has no release (## [version] - date)")
   endif()
-endwhile()
-close_entry()
-if(releases EQUAL 0)
-  message(FATAL_ERROR "CHANGELOG.md has no release (## [version] - date)")
-endif()
-file(WRITE "${OUT}/changelog" "${changelog}")
-file(WRITE "${OUT}/source_date_epoch" "${latest_epoch}\n")
-execute_process(COMMAND "${GZIP}" -9 -n -f changelog WORKING_DIRECTORY "${OUT}"
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${GZIP} could not compress ${OUT}/changelog")
+  set(${out} "${log}" PARENT_SCOPE)
+  set(${out}_epoch ${latest_epoch} PARENT_SCOPE)
+endfunction()
+
+# write_compressed(NAME TEXT): TEXT into OUT/NAME.gz, compressed as Debian
+# wants it (gzip -9, no name or time in it).
+function(write_compressed name text)
+  file(WRITE "${OUT}/${name}" "${text}")
+  execute_process(COMMAND "${GZIP}" -9 -n -f "${name}" WORKING_DIRECTORY "${OUT}"
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${GZIP} could not compress ${OUT}/${name}")
+  endif()
+endfunction()
+
+debian_log(changelog "${SOURCE}/CHANGELOG.md" changelog)
+file(WRITE "${OUT}/source_date_epoch" "${changelog_epoch}\n")
+if(GZIP)
+  write_compressed(changelog "${changelog}")
+  debian_log(news "${SOURCE}/packaging/NEWS.md" news)
+  write_compressed(NEWS.Debian "${news}")
 endif()
 
 # --- copyright ------------------------------------------------------------

@@ -1,7 +1,8 @@
 # make uninstall: removes the files that the last `make install` put in
 # place, as it recorded them (MANIFEST, one path a line, DESTDIR included),
-# then the package's own documents folder if it is left empty. No other
-# folder is removed: bin/ or share/man/man1/ may hold other programs' files.
+# then the package's own documents folder (share/doc/tarnwick/ and its
+# examples/) if it is left empty. No other folder is removed: bin/ or
+# share/man/man1/ may hold other programs' files.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing "
                       "(it is written by `make install`).")
@@ -30,17 +31,17 @@ while(NOT paths STREQUAL "")
   else()
     message(STATUS "Not there (removed already): ${path}")
   endif()
-  get_filename_component(folder "${path}" DIRECTORY)
-  get_filename_component(name "${folder}" NAME)
-  if(name STREQUAL "tarnwick")
-    set(doc_folder "${folder}")
+  if(path MATCHES "^(.*/doc/tarnwick)/")
+    set(doc_folder "${CMAKE_MATCH_1}")
   endif()
 endwhile()
-if(NOT doc_folder STREQUAL "" AND IS_DIRECTORY "${doc_folder}")
-  file(GLOB left "${doc_folder}/*")
-  if(NOT left)
-    message(STATUS "Removing ${doc_folder}/")
-    file(REMOVE_RECURSE "${doc_folder}")  # empty, as just seen
+foreach(folder "${doc_folder}/examples" "${doc_folder}")
+  if(NOT doc_folder STREQUAL "" AND IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    file(GLOB left "${folder}/*" "${folder}/.*")
+    if(NOT left)
+      message(STATUS "Removing ${folder}/")
+      file(REMOVE_RECURSE "${folder}")  # empty, as just seen
+    endif()
   endif()
-endif()
+endforeach()
 file(REMOVE "${MANIFEST}")

@@ -26,9 +26,13 @@ skip() {
 
 # Every file an install puts below its prefix.
 installed_files=(bin/tarnwick share/man/man1/tarnwick.1.gz
-                 share/doc/tarnwick/README.md share/doc/tarnwick/LICENSE
-                 share/doc/tarnwick/CHANGELOG.md share/doc/tarnwick/copyright
-                 share/doc/tarnwick/changelog.gz share/bash-completion/completions/tarnwick)
+                 share/doc/tarnwick/README share/doc/tarnwick/copyright
+                 share/doc/tarnwick/changelog.gz share/doc/tarnwick/NEWS.Debian.gz
+                 share/doc/tarnwick/examples/DAYFILE.LST share/doc/tarnwick/examples/DAYFILE.OUT
+                 share/doc/tarnwick/examples/tarnwick-nightly
+                 share/doc/tarnwick/examples/tarnwick-nightly@.service
+                 share/doc/tarnwick/examples/tarnwick-nightly@.timer
+                 share/bash-completion/completions/tarnwick)
 
 # make_packages GENERATORS: cpack makes the packages of the build folder
 # (GENERATORS, such as "DEB" or "DEB;RPM") in $tmp/out.

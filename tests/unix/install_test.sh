@@ -16,6 +16,8 @@ check_installed() {
     [ -f "$root/$file" ] || fail "$file is missing; installed were: $(cd "$root" && find . -type f)"
   done
   [ -x "$root/bin/tarnwick" ] || fail "bin/tarnwick is not executable"
+  [ -x "$root/share/doc/tarnwick/examples/tarnwick-nightly" ] ||
+    fail "the nightly job of the examples is not executable"
   local listed extra
   listed=$(printf '%s\n' "${installed_files[@]}" | sort)
   extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -13 <(echo "$listed") -)
@@ -50,8 +52,12 @@ make_here() {
     BUILD="$build" PREFIX="$prefix" DESTDIR="$tmp/made" "$@" >>"$tmp/make.log" 2>&1 ||
     { cat "$tmp/make.log"; fail "make $* failed"; }
 }
-make_here install
+# Under the umask of a user who keeps everything to himself, as under any
+# other: the folders it makes may be read by all.
+(umask 077 && make_here install)
 check_installed "$tmp/made$prefix"
+closed=$(cd "$tmp/made" && find . -type d ! -perm 0755 -printf '%m %p\n')
+[ -z "$closed" ] || fail "make install under umask 077 made folders that not all may read: $closed"
 make_here uninstall
 left=$(cd "$tmp/made" && find . -type f)
 [ -z "$left" ] || fail "make uninstall left: $left"

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# The same sources build the same program and the same Debian package in any
-# folder: two copies of the source tree in two folders, each built (the
-# program alone, with this build's compiler and build type) and packaged,
-# give byte-identical binaries and .debs. Without this build's own compiler
-# flags: a sanitizer names the source files in its reports by their full
-# paths, so a sanitized program differs from folder to folder.
+# The same sources build the same program and the same packages whoever
+# builds them: two copies of the sources in two folders, each built (the
+# program alone, with this build's compiler and build type) and packaged
+# (the .deb, and the RPM where rpmbuild is installed), one under umask 022
+# and the host name of the machine, the other under umask 077 and another
+# host name, both with the same SOURCE_DATE_EPOCH, give byte-identical
+# binaries and packages. Without this build's own compiler flags: a
+# sanitizer names the source files in its reports by their full paths, so a
+# sanitized program differs from folder to folder.
+#
+# The copies hold the files git tracks, as they stand in the working tree
+# (with their uncommitted changes), and nothing else: no build folder, no
+# test log that grows while it is copied. Outside a git checkout, the whole
+# tree but its build folders.
 set -euo pipefail
 what=reproducible
 source "$(dirname "$0")/common.sh" "$@"
@@ -12,27 +20,85 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 compiler=$4
 build_type=$5
 
-# build_in FOLDER: a copy of the sources (without build folders and git) in
-# FOLDER/src-<FOLDER's name>, built in FOLDER/build and packaged.
-build_in() {
-  local folder=$1 src="$1/src-$(basename "$1")"
-  mkdir -p "$src"
-  (cd "$source_dir" && tar --exclude='./build*' --exclude=./.git -cf - .) | tar -xf - -C "$src"
-  "$TARNWICK_CMAKE" -S "$src" -B "$folder/build" -DCMAKE_BUILD_TYPE="$build_type" \
-    -DCMAKE_CXX_COMPILER="$compiler" -DTARNWICK_TESTS=OFF \
-    >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log"; fail "configure in $folder failed"; }
-  "$TARNWICK_CMAKE" --build "$folder/build" -j 4 --target tarnwick man_page package_docs \
-    >"$folder/build.log" 2>&1 || { cat "$folder/build.log"; fail "the build in $folder failed"; }
-  (cd "$folder/build" && "$TARNWICK_CPACK" -G DEB -B "$folder/out") >"$folder/cpack.log" 2>&1 ||
-    { cat "$folder/cpack.log"; fail "cpack in $folder failed"; }
+generators=DEB
+[ -z "${TARNWICK_RPMBUILD:-}" ] || generators="DEB;RPM"
+
+# The files to copy, NUL-separated, relative to the source folder.
+tracked=""
+if [ -n "${TARNWICK_GIT:-}" ] &&
+   [ "$("$TARNWICK_GIT" -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$source_dir" ]; then
+  tracked=$tmp/tracked
+  # Tracked files that the working tree has deleted are left out.
+  "$TARNWICK_GIT" -C "$source_dir" ls-files -z --cached |
+    (cd "$source_dir" && while IFS= read -r -d '' file; do
+       [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"
+     done) >"$tracked"
+fi
+copy_sources() {  # copy_sources FOLDER
+  mkdir -p "$1"
+  if [ -n "$tracked" ]; then
+    (cd "$source_dir" && tar --null -T "$tracked" -cf -) | tar -xf - -C "$1"
+  else
+    (cd "$source_dir" && tar --exclude='./build*' --exclude=./.git -cf - .) | tar -xf - -C "$1"
+  fi
 }
-build_in "$tmp/one"
-build_in "$tmp/second-folder"
+
+# The packages' file times: the last commit's, or those of the copies
+# (the latest release in CHANGELOG.md) outside git.
+epoch=${SOURCE_DATE_EPOCH:-}
+if [ -z "$epoch" ] && [ -n "$tracked" ]; then
+  epoch=$("$TARNWICK_GIT" -C "$source_dir" log -1 --format=%ct)
+fi
+
+# Another host name for the second build, where this process may have a
+# host name of its own (unshare --uts, as root); else both builds run under
+# the machine's.
+other_host=tarnwick-other-builder
+hosts_varied=yes
+unshare --uts sh -c "hostname $other_host && [ \"\$(hostname)\" = $other_host ]" >/dev/null 2>&1 ||
+  hosts_varied="no (no host name of its own for a process here: unshare --uts needs root)"
+
+# build_in FOLDER UMASK HOST: a copy of the sources in FOLDER/src-<FOLDER's
+# name>, built in FOLDER/build and packaged into FOLDER/out, under UMASK and
+# the host name HOST (empty: the machine's).
+build_in() {
+  local folder=$1 mask=$2 host=$3 src="$1/src-$(basename "$1")"
+  copy_sources "$src"
+  local under=()
+  [ -z "$host" ] || under=(unshare --uts sh -c "hostname $host && exec \"\$@\"" sh)
+  (
+    umask "$mask"
+    [ -z "$epoch" ] || export SOURCE_DATE_EPOCH=$epoch
+    "${under[@]}" "$TARNWICK_CMAKE" -S "$src" -B "$folder/build" -DCMAKE_BUILD_TYPE="$build_type" \
+      -DCMAKE_CXX_COMPILER="$compiler" -DTARNWICK_TESTS=OFF \
+      >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log"; fail "configure in $folder failed"; }
+    "${under[@]}" "$TARNWICK_CMAKE" --build "$folder/build" -j 4 --target tarnwick man_page package_docs \
+      >"$folder/build.log" 2>&1 || { cat "$folder/build.log"; fail "the build in $folder failed"; }
+    cd "$folder/build" && "${under[@]}" "$TARNWICK_CPACK" -G "$generators" -B "$folder/out" \
+      >"$folder/cpack.log" 2>&1 || { cat "$folder/cpack.log"; fail "cpack in $folder failed"; }
+  )
+}
+build_in "$tmp/one" 022 ""
+second_host=$other_host
+[ "$hosts_varied" = yes ] || second_host=""
+build_in "$tmp/second-folder" 077 "$second_host"
 
 cmp "$tmp/one/build/tarnwick" "$tmp/second-folder/build/tarnwick" ||
   fail "the programs built in two folders differ"
-debs=("$tmp"/one/out/tarnwick_*.deb)
-other="$tmp/second-folder/out/$(basename "${debs[0]}")"
-[ -f "${debs[0]}" ] && [ -f "$other" ] || fail "no .deb in both folders: $(ls "$tmp"/*/out)"
-cmp "${debs[0]}" "$other" || fail "the .debs made in two folders differ"
-echo "two folders, the same program and the same $(basename "$other")"
+made=$(cd "$tmp/one/out" && ls ./*.deb ./*.rpm 2>/dev/null | sed 's|^\./||') || true
+[ -n "$made" ] || fail "no package made: $(ls "$tmp/one/out")"
+for package in $made; do
+  other="$tmp/second-folder/out/$package"
+  [ -f "$other" ] || fail "$package was made in one folder only: $(ls "$tmp/second-folder/out")"
+  cmp "$tmp/one/out/$package" "$other" ||
+    fail "$package differs between umask 022 and umask 077, host names $(hostname) and ${second_host:-$(hostname)}"
+done
+# Whatever the host, the RPM names none of the builders.
+if [[ $generators == *RPM* ]] && [ -n "${TARNWICK_RPM:-}" ]; then
+  rpm_file=$(ls "$tmp"/one/out/*.rpm)
+  built_on=$("$TARNWICK_RPM" -qp --qf '%{BUILDHOST}' "$rpm_file" 2>/dev/null)
+  [ "$built_on" != "$(hostname)" ] && [ "$built_on" != "$other_host" ] ||
+    fail "the RPM names the host it was built on: $built_on"
+fi
+echo "two folders, umask 022 and 077, host names varied: $hosts_varied; the same program and" \
+  "the same" $made

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The RPM package that `make package` makes beside the Debian one where
-# rpmbuild is installed: its name, version and summary (rpm -qip), and the
-# same files as the Debian package (rpm -qlp against dpkg-deb -c), the same
-# bytes in each.
+# rpmbuild is installed: its name, version and summary (rpm -qip), its
+# packager, URL and licence file, bash-completion recommended, no build host
+# of its own, and the same files as the Debian package (rpm -qlp against
+# dpkg-deb -c), the same bytes in each.
 set -euo pipefail
 what=rpm
 source "$(dirname "$0")/common.sh" "$@"
@@ -21,6 +22,16 @@ value() { sed -n "s/^$1 *: //p" <<<"$info" | head -n 1; }
 [ "$(value Version)" = "$version" ] || fail "Version is '$(value Version)'"
 [ "$(value License)" = MIT ] || fail "License is '$(value License)'"
 grep -q "Ghost Task" <<<"$(value Summary)" || fail "Summary is '$(value Summary)'"
+query() { "$TARNWICK_RPM" -qp --qf "$1" "$rpm" 2>/dev/null; }
+[ "$(query '%{PACKAGER}')" = "$("$TARNWICK_DPKG_DEB" -f "$deb" Maintainer)" ] ||
+  fail "Packager is '$(query '%{PACKAGER}')', not the maintainer"
+[ "$(query '%{URL}')" = "$("$TARNWICK_DPKG_DEB" -f "$deb" Homepage)" ] ||
+  fail "URL is '$(query '%{URL}')', not the home page"
+[ "$(query '[%{RECOMMENDNAME}\n]')" = bash-completion ] ||
+  fail "Recommends is '$(query '[%{RECOMMENDNAME} ]')'"
+[ "$(query '%{BUILDHOST}')" != "$(hostname)" ] || fail "the RPM names the host it was built on"
+[ "$("$TARNWICK_RPM" -qLp "$rpm" 2>/dev/null)" = /usr/share/doc/tarnwick/copyright ] ||
+  fail "the licence files of the RPM are: $("$TARNWICK_RPM" -qLp "$rpm" 2>/dev/null)"
 
 # The files (not the folders) of each package, as absolute paths.
 rpm_files=$("$TARNWICK_RPM" -qlp "$rpm" 2>/dev/null | sort)
@@ -30,9 +41,10 @@ deb_regular=$("$TARNWICK_DPKG_DEB" -c "$deb" | awk '$1 ~ /^-/ { sub(/^\./, "", $
 [ "$rpm_regular" = "$deb_regular" ] ||
   fail "the RPM's files differ from the .deb's:$(diff <(echo "$deb_regular") <(echo "$rpm_regular") | sed -n 's/^[<>]/\n  &/p' | tr -d '\n')
   (< only in the .deb, > only in the RPM)"
-# Of the folders, the RPM owns only its own.
-folders=$(comm -23 <(echo "$rpm_files") <(echo "$rpm_regular"))
-[ "$folders" = /usr/share/doc/tarnwick ] || fail "the RPM owns the folders: $folders"
+# Of the folders, the RPM owns only its own: the doc folder and its examples.
+folders=$(comm -23 <(echo "$rpm_files") <(echo "$rpm_regular") | tr '\n' ' ')
+[ "$folders" = "/usr/share/doc/tarnwick /usr/share/doc/tarnwick/examples " ] ||
+  fail "the RPM owns the folders: $folders"
 
 # The same bytes in each file (the RPM's digests against the .deb's files).
 "$TARNWICK_DPKG_DEB" -x "$deb" "$tmp/root"
