@@ -74,15 +74,11 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
     failure = error_number_for(errno, FileOp::kOpen);
   } else if (!S_ISREG(info.st_mode)) {
     failure = err::kFileNotFound;
-  } else {
-    note_dayfile(info);
-    if (is_standard_output(info)) {
-      move_standard_output_off(info);
-      failure = err::kFileAlreadyOpen;  // the stream would go into the input
-    } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
-               sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      failure = error_number_for(errno, FileOp::kOpen);  // back to blocking reads
-    }
+  } else if (keep_stream_out_of(info)) {
+    failure = err::kFileAlreadyOpen;  // the stream would go into the input
+  } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
+             sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    failure = error_number_for(errno, FileOp::kOpen);  // back to blocking reads
   }
   if (failure != 0) {
     sys::close(fd);
@@ -91,8 +87,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
 
   fd_ = fd;
   full_path_ = std::move(full_path);
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
+  identity_ = identity_of(info);
   fill_ = 0;
   position_ = 0;
   bytes_read_ = 0;
@@ -263,8 +258,10 @@ bool DayfileReader::is_open() const { return fd_ >= 0; }
 
 const std::string& DayfileReader::full_path() const { return full_path_; }
 
-dev_t DayfileReader::device() const { return device_; }
+FileIdentity DayfileReader::identity() const { return identity_; }
 
-ino_t DayfileReader::inode() const { return inode_; }
+dev_t DayfileReader::device() const { return identity_.device; }
+
+ino_t DayfileReader::inode() const { return identity_.inode; }
 
 }  // namespace tarnwick

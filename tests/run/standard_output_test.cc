@@ -28,15 +28,6 @@ struct stat identity(int fd) {
   return info;
 }
 
-// What the reader and the writer do with each dayfile they open: note it, and
-// move standard output off it when it is the file standard output writes to.
-bool keep_stream_out_of(const struct stat& dayfile) {
-  note_dayfile(dayfile);
-  if (!is_standard_output(dayfile)) return false;
-  move_standard_output_off(dayfile);
-  return true;
-}
-
 bool same(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -9,6 +9,7 @@
 #include "base/fatal_error.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
+#include "system/file_identity.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
@@ -17,12 +18,8 @@ namespace {
 
 constexpr char kLineEnd[] = {0x0D, 0x0A};
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool is_the_input(const struct stat& info, const DayfileReader& input) {
-  return input.is_open() && info.st_dev == input.device() && info.st_ino == input.inode();
+  return input.is_open() && identity_of(info) == input.identity();
 }
 
 // What stood at the output's name when it was tested.
@@ -56,10 +53,7 @@ TestedName test_name(const char* host) {
 // else 0 with the file noted as a dayfile of the run.
 int check_not_in_use(const struct stat& file, const DayfileReader& input) {
   if (is_the_input(file, input)) return err::kFileAlreadyOpen;
-  note_dayfile(file);
-  if (!is_standard_output(file)) return 0;
-  move_standard_output_off(file);
-  return err::kFileAlreadyOpen;
+  return keep_stream_out_of(file) ? err::kFileAlreadyOpen : 0;
 }
 
 // An existing file: it must be in use as no other dayfile, nor be a
@@ -98,7 +92,7 @@ int open_tested(const char* host, const TestedName& tested, int& failure) {
 int check_opened(const TestedName& tested, const struct stat& opened, const DayfileReader& input) {
   if (const int in_use = check_not_in_use(opened, input); in_use != 0) return in_use;
   if (tested.exists) {
-    if (!same_file(opened, tested.file)) return err::kPathFileAccessError;
+    if (identity_of(opened) != identity_of(tested.file)) return err::kPathFileAccessError;
     if ((opened.st_mode & S_IWUSR) == 0) return err::kPathFileAccessError;
   } else if (!S_ISREG(opened.st_mode)) {
     return err::kPathFileAccessError;
