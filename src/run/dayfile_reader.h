@@ -11,6 +11,7 @@
 
 #include "run/host_path.h"
 #include "system/file_identity.h"
+#include "system/owned_fd.h"
 
 namespace tarnwick {
 
@@ -47,7 +48,7 @@ class DayfileReader {
   std::string_view gather_line();
   void append(const char* bytes, std::size_t count);
 
-  int fd_ = -1;
+  OwnedFd fd_;
   std::string full_path_;
   FileIdentity identity_;
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes

@@ -141,6 +141,11 @@ int fcntl(int fd, int command, int argument) {
   return retried([&] { return g_calls->fcntl(fd, command, argument); });
 }
 
+int set_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 int lock_for_writing(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;

@@ -107,6 +107,9 @@ int stat(const char* path, struct stat* info);
 int stat_at(int dir, const char* name, struct stat* info, int flags);
 int access(const char* path, int mode);
 int fcntl(int fd, int command, int argument = 0);
+// Takes O_NONBLOCK off an open file, so that its reads and writes wait from
+// now on (F_GETFL, then F_SETFL). 0, or -1 with errno.
+int set_blocking(int fd);
 // Takes a write lock on the whole of an open file that belongs to its open
 // file description (F_OFD_SETLK), without waiting: another open of the file,
 // in this process or another, cannot take it while the descriptor is open.

@@ -11,6 +11,7 @@
 #include "filter/line_output.h"
 #include "run/dayfile_reader.h"
 #include "run/host_path.h"
+#include "system/owned_fd.h"
 
 namespace tarnwick {
 
@@ -50,10 +51,10 @@ class DayfileWriter final : public LineOutput {
   int release();  // close(2), marked closed whatever it gives; 0 or a number
   int finish();   // the whole of close(), the first failure's number or 0
 
-  int fd_ = -1;
+  OwnedFd fd_;
   bool regular_ = false;            // cut and sync apply to regular files only
   bool cut_pending_ = false;        // the old content is still there
-  int folder_fd_ = -1;              // a new file's folder, synced at close
+  OwnedFd folder_fd_;               // a new file's folder, synced at close
   bool sync_file_system_ = false;   // a new file whose folder may not be read
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;
