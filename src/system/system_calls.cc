@@ -155,7 +155,15 @@ int lock_for_writing(int fd) {
   return retried([&] { return g_calls->fcntl_lock(fd, F_OFD_SETLK, &lock); });
 }
 
-DIR* open_listing(int fd) { return g_calls->fdopendir(fd); }
+// Its open looks at the folder (fstat, fcntl) before the listing is made;
+// an interruption of either leaves the folder as it was, and it is tried
+// again.
+DIR* open_listing(int fd) {
+  for (;;) {
+    DIR* const entries = g_calls->fdopendir(fd);
+    if (entries != nullptr || errno != EINTR) return entries;
+  }
+}
 
 int read_entry(DIR* entries, const dirent*& entry) {
   for (;;) {

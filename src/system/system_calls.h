@@ -116,7 +116,9 @@ int set_blocking(int fd);
 // 0, or -1 with errno (EAGAIN when another holds a lock on it).
 int lock_for_writing(int fd);
 
-// A folder listing on an open folder descriptor, which it then owns.
+// A folder listing on an open folder descriptor, which it then owns; when
+// it cannot be made, nullptr with errno, and the descriptor is still the
+// caller's.
 DIR* open_listing(int fd);
 // The next entry, or nullptr at the end of the listing: 0, else the errno of
 // a listing that failed.

@@ -172,11 +172,11 @@ class FakeSystemCalls : public SystemCalls {
     return SystemCalls::fcntl_lock(fd, command, lock);
   }
   DIR* fdopendir(int fd) override {
-    if (refused(Call::kList, fd)) return nullptr;
+    if (interrupted() || refused(Call::kList, fd)) return nullptr;
     return SystemCalls::fdopendir(fd);
   }
   dirent* readdir(DIR* entries) override {
-    if (refused(Call::kList, -1)) return nullptr;
+    if (interrupted() || refused(Call::kList, -1)) return nullptr;
     return SystemCalls::readdir(entries);
   }
   char* getcwd(char* buffer, std::size_t size) override {
