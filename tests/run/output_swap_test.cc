@@ -30,11 +30,15 @@ class OutputSwapTest : public test::DayfileFolderTest {
   void SetUp() override {
     ASSERT_EQ(::mkdir(path("OTHER").c_str(), 0755), 0);
     victim_ = write_file("OTHER/VICTIM.TXT", "the victim's bytes\n");
+    ASSERT_EQ(::mkfifo(path("OTHER/FIFO").c_str(), 0644), 0);
   }
 
+  // What the name holds; a name that reaches no regular file (a FIFO through
+  // a link) is not read, which would wait for a writer.
   static std::string content(const std::string& host) {
     struct stat info;
     if (::lstat(host.c_str(), &info) != 0) return "<missing>";
+    if (::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return "<no regular file>";
     return test::read_file(host);
   }
 
@@ -94,6 +98,10 @@ TEST_F(OutputSwapTest, SwappedAtTheOpenIsRefusedAndNothingIsCut) {
       {"the output removed", true, false, 0644, [&] { ::unlink(out.c_str()); }, 75},
       {"a hard link to the input in its place", true, false, 0644,
        [&] { plant_hard_link(path("in.lst")); }, 55},
+      // Not followed at the open: followed, the open would reach the FIFO
+      // and find no reader there (68).
+      {"a link to a FIFO with no reader in the place of the output", true, false, 0644,
+       [&] { plant_link(path("OTHER/FIFO")); }, 75},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

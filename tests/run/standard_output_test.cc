@@ -121,6 +121,16 @@ TEST_F(StandardOutputTest, StreamGoesToStandardErrorThatIsNoFile) {
     EXPECT_TRUE(moved_again) << failure;
     EXPECT_TRUE(nowhere) << failure;
   }
+
+  // An interrupted move is made again: the stream still reaches standard error.
+  const struct stat again = point_at_file(kOutput, "OUT.LST");
+  test::FakeSystemCalls fake;
+  fake.fail(Call::kDuplicate, 1, EINTR);
+  const auto [moved_again, to_error_again] =
+      keep_and_look(again, [&] { return same(identity(kOutput), error); });
+  EXPECT_TRUE(moved_again);
+  EXPECT_TRUE(to_error_again);
+  EXPECT_EQ(fake.count(Call::kDuplicate), 2);
 }
 
 // Standard error that is a regular file of its own is a log: the stream
