@@ -203,6 +203,10 @@ std::string folder_of(std::string_view host_path) {
   return std::string(host_path.substr(0, slash));
 }
 
+std::string name_in_folder(std::string_view host_path) {
+  return std::string(host_path.substr(host_path.rfind('/') + 1));
+}
+
 ResolvedFile resolve_file(std::string_view name) {
   Resolution resolution = resolve_against_working_directory(name);
   ResolvedFile file;

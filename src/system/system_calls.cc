@@ -11,6 +11,9 @@ namespace tarnwick {
 int SystemCalls::open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
+int SystemCalls::openat(int dir, const char* name, int flags, mode_t mode) {
+  return ::openat(dir, name, flags, mode);
+}
 ssize_t SystemCalls::read(int fd, void* buffer, std::size_t count) {
   return ::read(fd, buffer, count);
 }
@@ -82,6 +85,10 @@ namespace sys {
 
 int open(const char* path, int flags, mode_t mode) {
   return retried([&] { return g_calls->open(path, flags, mode); });
+}
+
+int open_at(int dir, const char* name, int flags, mode_t mode) {
+  return retried([&] { return g_calls->openat(dir, name, flags, mode); });
 }
 
 ssize_t read(int fd, char* buffer, std::size_t count) {

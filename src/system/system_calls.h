@@ -49,6 +49,7 @@ class SystemCalls {
  public:
   virtual ~SystemCalls() = default;
   virtual int open(const char* path, int flags, mode_t mode);
+  virtual int openat(int dir, const char* name, int flags, mode_t mode);
   virtual ssize_t read(int fd, void* buffer, std::size_t count);
   virtual ssize_t write(int fd, const void* bytes, std::size_t count);
   virtual int ftruncate(int fd, off_t length);
@@ -85,6 +86,8 @@ void use_system_calls(SystemCalls* calls);
 namespace sys {
 
 int open(const char* path, int flags, mode_t mode = 0);
+// Opens a name in the folder open on dir (openat).
+int open_at(int dir, const char* name, int flags, mode_t mode = 0);
 ssize_t read(int fd, char* buffer, std::size_t count);
 // Writes all count bytes, a short write continued. 0 when all went out, else
 // the errno of the refusal (ENOSPC for a write that took nothing); what was

@@ -5,6 +5,8 @@
 // object.
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -104,6 +106,17 @@ class FakeSystemCalls : public SystemCalls {
     const int fd = SystemCalls::open(path, flags, mode);
     log_.back().fd = fd;
     if (fd >= 0) opened(path, fd);
+    return fd;
+  }
+  // An open in a folder is an open too, written down by the path it reaches:
+  // the folder's path, as the system has it, and the name.
+  int openat(int dir, const char* name, int flags, mode_t mode) override {
+    if (interrupted() || refused(Call::kOpen, -1)) return -1;
+    log_.back().path = path_of(dir) + "/" + name;
+    if (refused_by_name(log_.back().path)) return -1;
+    const int fd = SystemCalls::openat(dir, name, flags, mode);
+    log_.back().fd = fd;
+    if (fd >= 0) opened(log_.back().path, fd);
     return fd;
   }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
@@ -257,6 +270,14 @@ class FakeSystemCalls : public SystemCalls {
   }
 
   static std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+  // The path of the folder open on a descriptor.
+  static std::string path_of(int dir) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(dir);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?";
+  }
 
   // Whether an open of this path is to fail.
   bool refused_by_name(const std::string& path) {

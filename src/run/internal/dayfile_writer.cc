@@ -24,27 +24,29 @@ bool is_the_input(const struct stat& info, const DayfileReader& input) {
 
 // What stood at the output's name when it was tested.
 struct TestedName {
-  bool exists = false;  // a file is there, through the link if the name is one
-  bool link = false;    // the name is a symbolic link (to nothing, if no file)
-  struct stat file {};  // the file
+  bool exists = false;    // a file is there, through the link if the name is one
+  bool link = false;      // the name is a symbolic link (to nothing, if no file)
+  struct stat file {};    // the file
+  FileIdentity folder{};  // for a new file: the folder that is to hold it
 };
 
 // The name is looked at without following a final link, then through it. A
-// name that is not there is a new file; a link to nothing is not followed
-// to make one (the create below refuses it). Any other failure is the
-// create's.
-TestedName test_name(const char* host) {
+// name that is not there is a new file, and the folder that is to hold it
+// is looked at too; a link to nothing is not followed to make one (the
+// create below refuses it). Any other failure is the create's.
+TestedName test_name(const std::string& host) {
   TestedName tested;
-  if (sys::stat_at(AT_FDCWD, host, &tested.file, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return tested;
+  if (sys::stat_at(AT_FDCWD, host.c_str(), &tested.file, AT_SYMLINK_NOFOLLOW) == 0) {
+    tested.link = S_ISLNK(tested.file.st_mode);
+    tested.exists = !tested.link || sys::stat(host.c_str(), &tested.file) == 0;
+    if (tested.exists) return tested;
+  }
+  if (errno != ENOENT) fatal_error(error_number_for(errno, FileOp::kCreate));
+  struct stat folder {};
+  if (sys::stat(folder_of(host).c_str(), &folder) != 0) {
     fatal_error(error_number_for(errno, FileOp::kCreate));
   }
-  tested.link = S_ISLNK(tested.file.st_mode);
-  if (tested.link && sys::stat(host, &tested.file) != 0) {
-    if (errno == ENOENT) return tested;
-    fatal_error(error_number_for(errno, FileOp::kCreate));
-  }
-  tested.exists = true;
+  tested.folder = identity_of(folder);
   return tested;
 }
 
@@ -66,27 +68,45 @@ void check_existing(const char* host, const struct stat& file, const DayfileRead
   if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
 }
 
-// A new file is on disk only once the folder entry that names it is, so its
-// folder is synced at closing. The folder is opened before the file is made:
-// that sync can then not fail for want of a descriptor, and a failure here
-// leaves nothing made. A folder that may be written but not read cannot be
-// opened to be synced: none, and the whole file system is synced instead.
-OwnedFd open_folder_of(const std::string& host) {
-  const int folder = sys::open(folder_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) return OwnedFd(folder);
-  if (errno == EACCES) return OwnedFd();
-  fatal_error(error_number_for(errno, FileOp::kCreate));
+// The folder that is to hold a new file, opened before the file is made in
+// it, and the very folder that was tested: one swapped for another since (a
+// link or a mount put in its place) is refused. A new file is on disk only
+// once the folder entry that names it is, so the folder is synced at
+// closing; opened now, that sync cannot fail for want of a descriptor, and a
+// failure here leaves nothing made. A folder that may be written but not
+// read cannot be opened to be synced: it is opened only to make the file in
+// (O_PATH), and the whole file system is synced instead.
+struct NewFileFolder {
+  OwnedFd fd;
+  bool syncable = false;
+};
+
+NewFileFolder open_folder_of(const std::string& host, const FileIdentity& tested) {
+  const std::string folder = folder_of(host);
+  NewFileFolder opened;
+  int fd = sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  opened.syncable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = sys::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+  opened.fd = OwnedFd(fd);
+  struct stat info {};
+  if (sys::fstat(fd, &info) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+  if (identity_of(info) != tested) fatal_error(err::kPathFileAccessError);
+  return opened;
 }
 
 // Opens the file that was tested, and no other. A new file is made here and
-// now, never through a link, and not over a file that took its name since
-// the test (EEXIST). An existing one is opened through a final link only if
-// the name was a link at the test: one planted since then is refused
-// (ELOOP). No open waits, not even on a FIFO with no reader (ENXIO).
-OwnedFd open_tested(const char* host, const TestedName& tested) {
-  const int flags = tested.exists ? O_WRONLY | O_NONBLOCK | (tested.link ? 0 : O_NOFOLLOW)
-                                  : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-  const int fd = sys::open(host, flags | O_CLOEXEC, 0666);
+// now, in the folder opened for it, never through a link, and not over a
+// file that took its name since the test (EEXIST). An existing one is
+// opened through a final link only if the name was a link at the test: one
+// planted since then is refused (ELOOP). No open waits, not even on a FIFO
+// with no reader (ENXIO).
+OwnedFd open_tested(const std::string& host, const OwnedFd& folder, const TestedName& tested) {
+  const int fd = tested.exists
+                     ? sys::open(host.c_str(),
+                                 O_WRONLY | O_NONBLOCK | (tested.link ? 0 : O_NOFOLLOW) | O_CLOEXEC)
+                     : sys::open_at(folder.get(), name_in_folder(host).c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) return OwnedFd(fd);
   // The tested file is gone from the name, or a link stands in its place.
   if (tested.exists && (errno == ENOENT || errno == ELOOP)) fatal_error(err::kPathFileAccessError);
@@ -154,12 +174,11 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   close();
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
 
-  const char* host = f.host.c_str();
-  const TestedName tested = test_name(host);
-  if (tested.exists) check_existing(host, tested.file, input);
-  OwnedFd folder = tested.exists ? OwnedFd() : open_folder_of(f.host);
+  const TestedName tested = test_name(f.host);
+  if (tested.exists) check_existing(f.host.c_str(), tested.file, input);
+  NewFileFolder folder = tested.exists ? NewFileFolder() : open_folder_of(f.host, tested.folder);
   // No O_TRUNC: an existing file keeps its content until the writer cuts it.
-  OwnedFd file = open_tested(host, tested);
+  OwnedFd file = open_tested(f.host, folder.fd, tested);
   const struct stat opened = check_opened(file, tested, input);
   if (tested.exists) make_blocking(file);
   const bool regular = S_ISREG(opened.st_mode);
@@ -167,8 +186,8 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
 
   fd_ = std::move(file);
   regular_ = regular;
-  sync_file_system_ = regular && !tested.exists && !folder.is_open();
-  if (regular) folder_fd_ = std::move(folder);  // else it is closed here: no sync
+  sync_file_system_ = regular && !tested.exists && !folder.syncable;
+  if (regular && folder.syncable) folder_fd_ = std::move(folder.fd);  // else closed here
   cut_pending_ = true;
   fill_ = 0;
   written_ = 0;
