@@ -9,6 +9,7 @@
 
 #include "base/fatal_error.h"
 #include "base/low_byte_scan.h"
+#include "internal/dayfile_lock.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
 #include "system/system_calls.h"
@@ -76,6 +77,8 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   if (keep_stream_out_of(info)) fatal_error(err::kFileAlreadyOpen);
   // Back to reads that wait.
   if (sys::set_blocking(file.get()) != 0) fatal_error(error_number_for(errno, FileOp::kOpen));
+  // Locked while it is open, so that no run writes it meanwhile.
+  lock_dayfile(file, sys::LockKind::kShared, FileOp::kOpen);
 
   fd_ = std::move(file);
   full_path_ = std::move(full_path);

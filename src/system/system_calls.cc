@@ -1,6 +1,7 @@
 #include "system/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,7 @@ int SystemCalls::fcntl(int fd, int command, int argument) { return ::fcntl(fd, c
 int SystemCalls::fcntl_lock(int fd, int command, struct flock* lock) {
   return ::fcntl(fd, command, lock);
 }
+int SystemCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 DIR* SystemCalls::fdopendir(int fd) { return ::fdopendir(fd); }
 dirent* SystemCalls::readdir(DIR* entries) { return ::readdir(entries); }
 int SystemCalls::closedir(DIR* entries) { return ::closedir(entries); }
@@ -153,13 +155,18 @@ int set_blocking(int fd) {
   return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-int lock_for_writing(int fd) {
+int lock_records(int fd, LockKind kind) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end of the file, however long it grows
   return retried([&] { return g_calls->fcntl_lock(fd, F_OFD_SETLK, &lock); });
+}
+
+int lock_file(int fd, LockKind kind) {
+  const int operation = (kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  return retried([&] { return g_calls->flock(fd, operation); });
 }
 
 // Its open looks at the folder (fstat, fcntl) before the listing is made;

@@ -63,6 +63,7 @@ class SystemCalls {
   virtual int access(const char* path, int mode);
   virtual int fcntl(int fd, int command, int argument);
   virtual int fcntl_lock(int fd, int command, struct flock* lock);
+  virtual int flock(int fd, int operation);
   virtual DIR* fdopendir(int fd);
   virtual dirent* readdir(DIR* entries);
   virtual int closedir(DIR* entries);
@@ -113,11 +114,17 @@ int fcntl(int fd, int command, int argument = 0);
 // Takes O_NONBLOCK off an open file, so that its reads and writes wait from
 // now on (F_GETFL, then F_SETFL). 0, or -1 with errno.
 int set_blocking(int fd);
-// Takes a write lock on the whole of an open file that belongs to its open
-// file description (F_OFD_SETLK), without waiting: another open of the file,
-// in this process or another, cannot take it while the descriptor is open.
-// 0, or -1 with errno (EAGAIN when another holds a lock on it).
-int lock_for_writing(int fd);
+// The locks of an open file, taken on the whole of it without waiting; each
+// belongs to the file's open file description, so that another open of the
+// file, in this process or another, cannot take a lock against it while the
+// descriptor is open. A shared lock stands beside other shared ones, an
+// exclusive one beside none. 0, or -1 with errno (EAGAIN, or EACCES for a
+// record lock, when another holds a lock against it).
+enum class LockKind { kShared, kExclusive };
+// A record lock (F_OFD_SETLK): it meets the fcntl and lockf locks of others.
+int lock_records(int fd, LockKind kind);
+// A flock lock: it meets the flock locks of others, which record locks do not.
+int lock_file(int fd, LockKind kind);
 
 // A folder listing on an open folder descriptor, which it then owns; when
 // it cannot be made, nullptr with errno, and the descriptor is still the

@@ -2,6 +2,7 @@
 // file, checked byte for byte together with the dayfiles and the exit code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -456,7 +457,8 @@ TEST_F(ProgramTest, FifoAsTheOutput) {
 }
 
 // While one run writes an output dayfile, a second run on the same output
-// must not cut it or write into it: it ends with "File already open".
+// must not cut it or write into it: the file is held by the first run,
+// "Permission denied".
 TEST_F(ProgramTest, SecondRunOnAnOutputInUseIsRefused) {
   std::string first;
   for (int i = 0; i < 5000; ++i) first += "(1) Download FIRST" + std::to_string(i) + ".ZIP\r\n";
@@ -477,32 +479,85 @@ TEST_F(ProgramTest, SecondRunOnAnOutputInUseIsRefused) {
   };
   Outcome r = run({"A.LST", "OUT.LST"}, options);
   EXPECT_EQ(second.exit_code, 255);
-  EXPECT_EQ(get("second.txt"), title_stream() + report("File already open", "0060"));
+  EXPECT_EQ(get("second.txt"), title_stream() + report("Permission denied", "0060"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(get("OUT.LST") == first);
 }
 
-// An output that another program holds a lock on is in use too; an existing
-// file is left as it was.
-TEST_F(ProgramTest, OutputLockedByAnotherProgramIsAlreadyOpen) {
+// An output that another program holds a lock on, of any kind, is held by
+// that program: "Permission denied", and an existing file is left as it was.
+TEST_F(ProgramTest, OutputLockedByAnotherProgramIsPermissionDenied) {
   put("DAY.LST", "(1) Download A\r\n");
   put("OUT.LST", "old content\r\n");
-  for (const bool for_writing : {true, false}) {
-    const short type = for_writing ? F_WRLCK : F_RDLCK;
-    const int held = ::open((dir / "OUT.LST").c_str(), for_writing ? O_WRONLY : O_RDONLY);
+  const struct {
+    const char* what;
+    int command;  // F_SETLK (a lock of the process, as most programs take), F_OFD_SETLK
+    short type;   // F_WRLCK, F_RDLCK; 0 for a flock lock
+    int flock_operation;
+  } kCases[] = {
+      {"fcntl write lock", F_SETLK, F_WRLCK, 0},
+      {"fcntl read lock", F_SETLK, F_RDLCK, 0},
+      {"open file description write lock", F_OFD_SETLK, F_WRLCK, 0},
+      {"flock exclusive lock", 0, 0, LOCK_EX},
+      {"flock shared lock", 0, 0, LOCK_SH},
+  };
+  for (const auto& c : kCases) {
+    const int held = ::open((dir / "OUT.LST").c_str(), c.type == F_RDLCK ? O_RDONLY : O_RDWR);
     ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);  // a lock of the process, as most programs take
+    if (c.flock_operation != 0) {
+      ASSERT_EQ(::flock(held, c.flock_operation | LOCK_NB), 0) << c.what;
+    } else {
+      struct flock lock {};
+      lock.l_type = c.type;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(held, c.command, &lock), 0) << c.what;
+    }
     Outcome r = run({"DAY.LST", "OUT.LST"});
     ::close(held);
-    EXPECT_EQ(r.exit_code, 255) << type;
-    EXPECT_EQ(r.out, title_stream() + report("File already open", "0060")) << type;
-    EXPECT_EQ(get("OUT.LST"), "old content\r\n") << type;
+    EXPECT_EQ(r.exit_code, 255) << c.what;
+    EXPECT_EQ(r.out, title_stream() + report("Permission denied", "0060")) << c.what;
+    EXPECT_EQ(get("OUT.LST"), "old content\r\n") << c.what;
   }
   EXPECT_EQ(run({"DAY.LST", "OUT.LST"}).exit_code, 0);  // free again
   EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
+}
+
+// While one run reads its input, a second run that would write that file
+// (as its output) is refused before it cuts anything, and the first run
+// ends well. The lock is advisory: a board that appends to its dayfile
+// without taking a lock is not held up, and its line is read too.
+TEST_F(ProgramTest, SecondRunThatWouldWriteARunningRunsInputIsRefused) {
+  std::string first;
+  for (int i = 0; i < 5000; ++i) first += "(1) Download FIRST" + std::to_string(i) + ".ZIP\r\n";
+  std::string other;  // more than the first input holds
+  for (int i = 0; i < 9000; ++i) other += "(2) Upload OTHER" + std::to_string(i) + ".ZIP\r\n";
+  const std::string board_line = "(1) Download BOARD.ZIP\r\n";
+  put("IN.LST", first);
+  put("OTHER.LST", other);
+  test::RunOptions options;
+  options.stdout_pipe = true;  // read only after the second run: the first waits on it
+  Outcome second;
+  ssize_t board_wrote = -1;
+  options.while_running = [&](pid_t) {
+    std::error_code ec;
+    for (int i = 0; i < 5000 && fs::file_size(dir / "OUT.LST", ec) < 4096; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int board = ::open((dir / "IN.LST").c_str(), O_WRONLY | O_APPEND);
+    board_wrote = ::write(board, board_line.data(), board_line.size());
+    ::close(board);
+    test::RunOptions own_stdout;
+    own_stdout.stdout_path = (dir / "second.txt").string();
+    second = run({"OTHER.LST", "IN.LST"}, own_stdout);
+  };
+  Outcome r = run({"IN.LST", "OUT.LST"}, options);
+  EXPECT_EQ(board_wrote, static_cast<ssize_t>(board_line.size()));
+  EXPECT_EQ(second.exit_code, 255);
+  // Of a whole stream, what would be more than the report.
+  EXPECT_EQ(get("second.txt").substr(0, 400), title_stream() + report("Permission denied", "0060"));
+  EXPECT_TRUE(get("IN.LST") == first + board_line);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(get("OUT.LST") == first + board_line);
 }
 
 TEST_F(ProgramTest, FailedReadIsDeviceIoError) {

@@ -32,7 +32,8 @@ enum class Call {
   kStat,
   kAccess,
   kControl,
-  kLock,
+  kLock,   // a record lock (fcntl)
+  kFlock,  // a flock lock
   kList,
   kWorkingDirectory,
   kDuplicate,
@@ -183,6 +184,10 @@ class FakeSystemCalls : public SystemCalls {
   int fcntl_lock(int fd, int command, struct flock* lock) override {
     if (interrupted() || refused(Call::kLock, fd)) return -1;
     return SystemCalls::fcntl_lock(fd, command, lock);
+  }
+  int flock(int fd, int operation) override {
+    if (interrupted() || refused(Call::kFlock, fd)) return -1;
+    return SystemCalls::flock(fd, operation);
   }
   DIR* fdopendir(int fd) override {
     if (interrupted() || refused(Call::kList, fd)) return nullptr;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/fatal_error.h"
+#include "internal/dayfile_lock.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
 #include "system/file_identity.h"
@@ -134,26 +135,6 @@ void make_blocking(const OwnedFd& file) {
   if (sys::set_blocking(file.get()) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
 }
 
-// A regular output is locked for as long as it is open, so that a second
-// run on it, or another program that locks it, neither cuts it nor writes
-// into it. The lock belongs to the open file, not to the process: another
-// open of the same file in this process is kept off too. A file system
-// that has no locks leaves the output unlocked.
-void lock_output(const OwnedFd& file) {
-  if (sys::lock_for_writing(file.get()) == 0) return;
-  switch (errno) {
-    case EAGAIN:
-    case EACCES:
-      fatal_error(err::kFileAlreadyOpen);
-    case ENOLCK:
-    case EINVAL:
-    case EOPNOTSUPP:
-      return;
-    default:
-      fatal_error(error_number_for(errno, FileOp::kCreate));
-  }
-}
-
 }  // namespace
 
 DayfileWriter::DayfileWriter() = default;
@@ -182,7 +163,9 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   const struct stat opened = check_opened(file, tested, input);
   if (tested.exists) make_blocking(file);
   const bool regular = S_ISREG(opened.st_mode);
-  if (regular) lock_output(file);
+  // Locked while it is open: a second run on it, or another program that
+  // locks it, neither cuts it nor writes into it. A device is shared.
+  if (regular) lock_dayfile(file, sys::LockKind::kExclusive, FileOp::kCreate);
 
   fd_ = std::move(file);
   regular_ = regular;
