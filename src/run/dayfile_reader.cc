@@ -110,15 +110,17 @@ bool DayfileReader::refill() {
 // (a dayfile rotated under the run), and its last line may be a fragment.
 // That is a failure of the input, not its end. A size of 0 at the open is
 // no length (a /proc file, or a file still empty then): such a file is read
-// to its end.
+// to its end. So is a file that ends short of a size that has not changed
+// and that holds no blocks on a disk: a pseudo file system's, whose size is
+// no length either (a sysfs file is a page, its content shorter).
 void DayfileReader::check_not_shortened() const {
   if (size_at_open_ == 0) return;
-  if (bytes_read_ < size_at_open_) fatal_error(err::kDeviceIoError);
   struct stat info;
   if (sys::fstat(fd_.get(), &info) != 0) fatal_error(error_number_for(errno, FileOp::kRead));
-  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) < bytes_read_) {
-    fatal_error(err::kDeviceIoError);
-  }
+  const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (size < bytes_read_) fatal_error(err::kDeviceIoError);
+  const bool size_is_no_length = size == size_at_open_ && info.st_blocks == 0;
+  if (bytes_read_ < size_at_open_ && !size_is_no_length) fatal_error(err::kDeviceIoError);
 }
 
 bool DayfileReader::read_next_block() {
