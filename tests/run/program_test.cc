@@ -311,7 +311,8 @@ TEST_F(ProgramTest, DayfileThatIsStandardOutputIsAlreadyOpen) {
 // of its own (a cron line: `>> OUT.LST 2>> errors.log`): the report is
 // appended to standard error, the stream goes nowhere, and no dayfile gets
 // either; also with no descriptor to spare (the standard three and the
-// input). When standard error is a dayfile too, nothing is written at all.
+// input). When standard error is a dayfile too, nothing is written at all,
+// also the output that the run has not opened yet.
 TEST_F(ProgramTest, ReportOfADayfileThatIsStandardOutputGoesToTheErrorLog) {
   const std::string input = "(1) Download A\r\n";
   const std::string old = "old content\r\n";
@@ -322,10 +323,17 @@ TEST_F(ProgramTest, ReportOfADayfileThatIsStandardOutputGoesToTheErrorLog) {
     rlim_t open_files;
     const char* step;
   } kCases[] = {
-      {"OUT.LST", "errors.log", 0, "0060"}, {"OUT.LST", "errors.log", 4, "0060"},
-      {"DAY.LST", "errors.log", 0, "0050"}, {"DAY.LST", "errors.log", 4, "0050"},
-      {"OUT.LST", "OUT.LST", 0, ""},        {"OUT.LST", "DAY.LST", 0, ""},
-      {"DAY.LST", "DAY.LST", 0, ""},        {"OUT.LST", "OUT.LST", 4, ""},
+      {"OUT.LST", "errors.log", 0, "0060"},
+      {"OUT.LST", "errors.log", 4, "0060"},
+      {"DAY.LST", "errors.log", 0, "0050"},
+      {"DAY.LST", "errors.log", 4, "0050"},
+      {"OUT.LST", "OUT.LST", 0, ""},
+      {"OUT.LST", "DAY.LST", 0, ""},
+      {"DAY.LST", "DAY.LST", 0, ""},
+      {"OUT.LST", "OUT.LST", 4, ""},
+      // Standard error the output, which the run has not opened yet.
+      {"DAY.LST", "OUT.LST", 0, ""},
+      {"DAY.LST", "OUT.LST", 4, ""},
   };
   for (const auto& c : kCases) {
     put("DAY.LST", input);
@@ -344,6 +352,85 @@ TEST_F(ProgramTest, ReportOfADayfileThatIsStandardOutputGoesToTheErrorLog) {
     EXPECT_EQ(get("OUT.LST"), old) << what;
     const std::string log = *c.step ? earlier + report("File already open", c.step) : earlier;
     EXPECT_EQ(get("errors.log"), log) << what;
+  }
+}
+
+// A dayfile named on the command line that the run ends before opening (or
+// before finding it) is kept out of the stream and the report all the
+// same: its name is looked up at the end, with the descriptor the input
+// held if need be. The text goes to standard error instead, the report to
+// it when it is a log.
+TEST_F(ProgramTest, DayfileNamedButNotOpenedGetsNeitherTheStreamNorTheReport) {
+  const std::string old = "old content\r\n";
+  const std::string earlier = "an earlier line of the log\n";
+  const std::string missing =
+      kCrLf + "ERROR! : Could not find TBBS dayfile specified as :NOSUCH.LST" + kCrLf +
+      "No dayfile processed." + kCrLf + "Exiting with errorlevel code 2" + kCrLf;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* host_output;  // the name of the output on the host, standard output's file
+    rlim_t open_files;
+    bool error_log;  // standard error a log, else a pipe
+    int exit_code;
+    std::string shown;  // what comes after the title
+  } kCases[] = {
+      {"no descriptor left to look the output up",
+       {"DAY.LST", "OUT.LST"},
+       "out.lst",
+       4,
+       false,
+       255,
+       report("Too many files", "0060")},
+      {"the same with a log",
+       {"DAY.LST", "OUT.LST"},
+       "out.lst",
+       4,
+       true,
+       255,
+       report("Too many files", "0060")},
+      {"an input name refused",
+       {"A+B.LST", "OUT.LST"},
+       "OUT.LST",
+       0,
+       false,
+       255,
+       report("Bad file name", "0040")},
+      {"a missing input", {"NOSUCH.LST", "OUT.LST"}, "OUT.LST", 0, false, 2, missing},
+      {"an output that is a link's target",
+       {"DAY.LST", "LINK.LST"},
+       "OUT.LST",
+       4,
+       false,
+       255,
+       report("Too many files", "0060")},
+  };
+  for (const auto& c : kCases) {
+    for (const char* name : {"OUT.LST", "out.lst", "link.lst", "errors.log"}) {
+      fs::remove(dir / name);
+    }
+    put("DAY.LST", "(1) Download A\r\n");
+    put(c.host_output, old);
+    put("errors.log", earlier);
+    if (c.args[1] == "LINK.LST") fs::create_symlink(c.host_output, dir / "link.lst");
+    test::RunOptions options;
+    options.stdout_path = (dir / c.host_output).string();
+    options.stdout_append = true;
+    options.open_files = c.open_files;
+    if (c.error_log) {
+      options.stderr_path = (dir / "errors.log").string();
+    } else {
+      options.stderr_pipe = true;
+    }
+    const Outcome r = run(c.args, options);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(get(c.host_output), old) << c.what;
+    if (c.error_log) {
+      EXPECT_EQ(get("errors.log"), earlier + c.shown) << c.what;
+    } else {
+      EXPECT_EQ(r.err, title_stream() + c.shown) << c.what;
+    }
+    EXPECT_EQ(get("DAY.LST"), "(1) Download A\r\n") << c.what;
   }
 }
 
@@ -539,8 +626,11 @@ TEST_F(ProgramTest, SecondRunThatWouldWriteARunningRunsInputIsRefused) {
   Outcome second;
   ssize_t board_wrote = -1;
   options.while_running = [&](pid_t) {
-    std::error_code ec;
-    for (int i = 0; i < 5000 && fs::file_size(dir / "OUT.LST", ec) < 4096; ++i) {
+    // The first run is in its main loop once its output has a block.
+    for (int i = 0; i < 5000; ++i) {
+      std::error_code ec;
+      const std::uintmax_t size = fs::file_size(dir / "OUT.LST", ec);
+      if (!ec && size >= 4096) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const int board = ::open((dir / "IN.LST").c_str(), O_WRONLY | O_APPEND);

@@ -177,5 +177,18 @@ TEST_F(StandardOutputTest, NothingGoesToAStandardErrorThatIsADayfile) {
   EXPECT_FALSE(reports_go_to_standard_error());
 }
 
+// A log that turns out to be a dayfile of the run after all (the output,
+// found when the run ends before opening it) gets no report.
+TEST_F(StandardOutputTest, LogFoundToBeADayfileGetsNoReport) {
+  const struct stat input = point_at_file(kOutput, "DAY.LST");
+  const struct stat output = point_at_file(kError, "OUT.LST");
+  const auto [moved, nowhere] = keep_and_look(input, output_is_null_device);
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(nowhere);
+  EXPECT_TRUE(reports_go_to_standard_error());
+  EXPECT_FALSE(keep_stream_out_of(output));
+  EXPECT_FALSE(reports_go_to_standard_error());
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -20,14 +20,20 @@ namespace tarnwick {
 // dayfile and is passed over.
 bool keep_stream_out_of(const struct stat& dayfile);
 
+// Whether a dayfile could still get the stream or a report: standard output
+// is no character device (a terminal, /dev/null) and was not moved off a
+// dayfile, or reports go to standard error.
+bool stream_may_reach_a_dayfile();
+
 // Whether a fatal report is written to standard error as well: after
 // standard output was moved off a dayfile while standard error is a regular
 // file that is no dayfile of the run (a log, as in the cron line
 // `tarnwick IN OUT >> OUT 2>> errors.log`), since the stream goes nowhere.
+// A log that is noted as a dayfile later is none.
 bool reports_go_to_standard_error();
 
-// Forgets the dayfiles seen and where reports go: a fresh start in the same
-// process (tests).
+// Forgets the dayfiles seen and where reports go: each run starts afresh,
+// also a run inside a test's process after others.
 void reset_standard_output_checks();
 
 }  // namespace tarnwick
