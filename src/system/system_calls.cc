@@ -70,7 +70,12 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// The one place where an interrupted call is made again.
+// A call made again for as long as a signal interrupts it (EINTR), which is
+// how the calls of this layer take an interruption. Those whose result
+// tells it another way have loops of their own (isatty, readdir and
+// fdopendir, which give no count), and so have those that go on for the time
+// left (poll, nanosleep); close is never made again (an interrupted close
+// has released its descriptor all the same).
 template <typename Attempt>
 auto retried(Attempt attempt) {
   for (;;) {

@@ -158,7 +158,7 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   const TestedName tested = test_name(f.host);
   if (tested.exists) check_existing(f.host.c_str(), tested.file, input);
   NewFileFolder folder = tested.exists ? NewFileFolder() : open_folder_of(f.host, tested.folder);
-  // No O_TRUNC: an existing file keeps its content until the writer cuts it.
+  // No O_TRUNC: an existing file keeps its content until cut_if_pending.
   OwnedFd file = open_tested(f.host, folder.fd, tested);
   const struct stat opened = check_opened(file, tested, input);
   if (tested.exists) make_blocking(file);
@@ -226,6 +226,11 @@ void DayfileWriter::start_write_back(std::size_t written) {
   write_back_from_ = written_;
 }
 
+// The old content goes when the writer first writes to the file: as the
+// first full block goes out, or at closing even with nothing to write, so
+// that a run that keeps no line leaves an empty file and one that ends in a
+// fatal error the lines written before it. Only a regular file is cut; for
+// a new file there is nothing to cut, and a device is never cut.
 int DayfileWriter::cut_if_pending() {
   if (!cut_pending_) return 0;
   if (regular_) {
