@@ -72,10 +72,10 @@ std::int64_t now_ms() {
 
 // A call made again for as long as a signal interrupts it (EINTR), which is
 // how the calls of this layer take an interruption. Those whose result
-// tells it another way have loops of their own (isatty, readdir and
-// fdopendir, which give no count), and so have those that go on for the time
-// left (poll, nanosleep); close is never made again (an interrupted close
-// has released its descriptor all the same).
+// tells it another way have loops of their own (isatty, and readdir and
+// fdopendir, which give a pointer), and so have those that go on for the
+// time left (poll, nanosleep); close is never made again (an interrupted
+// close has released its descriptor all the same).
 template <typename Attempt>
 auto retried(Attempt attempt) {
   for (;;) {
