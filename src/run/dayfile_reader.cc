@@ -9,6 +9,7 @@
 
 #include "base/fatal_error.h"
 #include "base/low_byte_scan.h"
+#include "internal/dayfile_lock.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
 #include "system/system_calls.h"
@@ -35,6 +36,16 @@ bool directory_missing(const std::string& host_path) {
   return !S_ISDIR(info.st_mode);
 }
 
+// Opened without waiting: the name may have been given to a FIFO or a
+// device since the existence test, and an open must not hang on one.
+OwnedFd open_for_reading(const std::string& host) {
+  const int fd = sys::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) return OwnedFd(fd);
+  const int failure = errno;
+  const bool missing = failure == ENOENT && directory_missing(host);
+  fatal_error(error_number_for(failure, FileOp::kOpen, missing));
+}
+
 }  // namespace
 
 DayfileReader::DayfileReader() = default;
@@ -56,43 +67,22 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
 
-  // Opened without waiting: the name may have been given to a FIFO or a
-  // device since the existence test, and an open must not hang on one.
-  const int fd = sys::open(f.host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int failure = errno;
-    const bool missing = failure == ENOENT && directory_missing(f.host);
-    fatal_error(error_number_for(failure, FileOp::kOpen, missing));
-  }
+  OwnedFd file = open_for_reading(f.host);
   // Only an ordinary file is a dayfile, as the existence test said; anything
   // else is no longer the file that was found.
   struct stat info;
-  int failure = 0;
-  int flags = 0;
-  // NOLINTNEXTLINE(bugprone-branch-clone): a failed fstat and a failed fcntl both give errno
-  if (sys::fstat(fd, &info) != 0) {
-    failure = error_number_for(errno, FileOp::kOpen);
-  } else if (!S_ISREG(info.st_mode)) {
-    failure = err::kFileNotFound;
-  } else {
-    note_dayfile(info);
-    if (is_standard_output(info)) {
-      move_standard_output_off(info);
-      failure = err::kFileAlreadyOpen;  // the stream would go into the input
-    } else if ((flags = sys::fcntl(fd, F_GETFL)) < 0 ||
-               sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      failure = error_number_for(errno, FileOp::kOpen);  // back to blocking reads
-    }
-  }
-  if (failure != 0) {
-    sys::close(fd);
-    fatal_error(failure);
-  }
+  if (sys::fstat(file.get(), &info) != 0) fatal_error(error_number_for(errno, FileOp::kOpen));
+  if (!S_ISREG(info.st_mode)) fatal_error(err::kFileNotFound);
+  // The stream would go into the input.
+  if (keep_stream_out_of(info)) fatal_error(err::kFileAlreadyOpen);
+  // Back to reads that wait.
+  if (sys::set_blocking(file.get()) != 0) fatal_error(error_number_for(errno, FileOp::kOpen));
+  // Locked while it is open, so that no run writes it meanwhile.
+  lock_dayfile(file, sys::LockKind::kShared, FileOp::kOpen);
 
-  fd_ = fd;
+  fd_ = std::move(file);
   full_path_ = std::move(full_path);
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
+  identity_ = identity_of(info);
   fill_ = 0;
   position_ = 0;
   bytes_read_ = 0;
@@ -102,7 +92,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
 }
 
 bool DayfileReader::refill() {
-  const ssize_t got = sys::read(fd_, buffer_.get(), kBufferSize);
+  const ssize_t got = sys::read(fd_.get(), buffer_.get(), kBufferSize);
   if (got < 0) fatal_error(error_number_for(errno, FileOp::kRead));
   position_ = 0;
   fill_ = static_cast<std::size_t>(got);
@@ -120,15 +110,17 @@ bool DayfileReader::refill() {
 // (a dayfile rotated under the run), and its last line may be a fragment.
 // That is a failure of the input, not its end. A size of 0 at the open is
 // no length (a /proc file, or a file still empty then): such a file is read
-// to its end.
+// to its end. So is a file that ends short of a size that has not changed
+// and that holds no blocks on a disk: a pseudo file system's, whose size is
+// no length either (a sysfs file is a page, its content shorter).
 void DayfileReader::check_not_shortened() const {
   if (size_at_open_ == 0) return;
-  if (bytes_read_ < size_at_open_) fatal_error(err::kDeviceIoError);
   struct stat info;
-  if (sys::fstat(fd_, &info) != 0) fatal_error(error_number_for(errno, FileOp::kRead));
-  if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) < bytes_read_) {
-    fatal_error(err::kDeviceIoError);
-  }
+  if (sys::fstat(fd_.get(), &info) != 0) fatal_error(error_number_for(errno, FileOp::kRead));
+  const std::uint64_t size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (size < bytes_read_) fatal_error(err::kDeviceIoError);
+  const bool size_is_no_length = size == size_at_open_ && info.st_blocks == 0;
+  if (bytes_read_ < size_at_open_ && !size_is_no_length) fatal_error(err::kDeviceIoError);
 }
 
 bool DayfileReader::read_next_block() {
@@ -251,20 +243,21 @@ std::string_view DayfileReader::gather_line() {
 }
 
 void DayfileReader::close() {
-  if (fd_ < 0) return;
-  sys::close(fd_);  // read only: nothing can be lost here
-  fd_ = -1;
+  if (!fd_.is_open()) return;
+  (void)fd_.close();  // read only: nothing can be lost here
   end_ = true;
   fill_ = 0;
   position_ = 0;
 }
 
-bool DayfileReader::is_open() const { return fd_ >= 0; }
+bool DayfileReader::is_open() const { return fd_.is_open(); }
 
 const std::string& DayfileReader::full_path() const { return full_path_; }
 
-dev_t DayfileReader::device() const { return device_; }
+FileIdentity DayfileReader::identity() const { return identity_; }
 
-ino_t DayfileReader::inode() const { return inode_; }
+dev_t DayfileReader::device() const { return identity_.device; }
+
+ino_t DayfileReader::inode() const { return identity_.inode; }
 
 }  // namespace tarnwick

@@ -10,6 +10,8 @@
 #include <sys/types.h>
 
 #include "run/host_path.h"
+#include "system/file_identity.h"
+#include "system/owned_fd.h"
 
 namespace tarnwick {
 
@@ -33,7 +35,8 @@ class DayfileReader {
   bool is_open() const;
 
   const std::string& full_path() const;  // the DOS full path it was opened by
-  dev_t device() const;                  // identity of the open file
+  FileIdentity identity() const;         // of the open file
+  dev_t device() const;                  // the two parts of its identity
   ino_t inode() const;
 
  private:
@@ -45,10 +48,9 @@ class DayfileReader {
   std::string_view gather_line();
   void append(const char* bytes, std::size_t count);
 
-  int fd_ = -1;
+  OwnedFd fd_;
   std::string full_path_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  FileIdentity identity_;
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;            // bytes in the buffer
   std::size_t position_ = 0;        // next byte to take

@@ -13,6 +13,8 @@
 #include "base/fatal_error.h"
 #include "internal/errno_map.h"
 #include "internal/letter_case.h"
+#include "system/folder_listing.h"
+#include "system/owned_fd.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
@@ -51,32 +53,21 @@ std::optional<std::string> working_directory() {
   }
 }
 
-// A host folder opened to look into it, or -1 when it is not there: then
+// A host folder opened to look into it, or none when it is not there: then
 // nothing is found in it. So also, when spelled_may_stand, for a folder that
 // may not be listed: a name is then taken as it is spelled. Any other
 // failure is raised.
-int open_folder(const std::string& directory, bool spelled_may_stand) {
+OwnedFd open_folder(const std::string& directory, bool spelled_may_stand) {
   const int fd = sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) return fd;
+  if (fd >= 0) return OwnedFd(fd);
   const int error = errno;
-  if (is_absent(error) || (spelled_may_stand && may_not_be_listed(error))) return -1;
+  if (is_absent(error) || (spelled_may_stand && may_not_be_listed(error))) return OwnedFd();
   lookup_failed(error);
 }
 
-// The listing of an open folder, which then owns fd; a folder that cannot
-// be listed is raised, fd closed.
-DIR* list_folder(int fd) {
-  DIR* entries = sys::open_listing(fd);
-  if (entries != nullptr) return entries;
-  const int error = errno;
-  sys::close(fd);
-  lookup_failed(error);
-}
-
-// The end of a listing: a listing that failed on the way is no answer.
-void end_listing(DIR* entries, int failure) {
-  sys::close_listing(entries);
-  if (failure != 0) lookup_failed(failure);
+// A listing that could not be made, or failed on the way, is no answer.
+void check_listing(const FolderListing& listing) {
+  if (listing.error() != 0) lookup_failed(listing.error());
 }
 
 // Whether a host entry is spelled like the component, a to z in either case.
@@ -102,20 +93,18 @@ bool find_entry(const std::string& directory, const std::string& component, std:
     found = component;  // spelled exactly so: no other spelling can win
     return true;
   }
-  const int fd = open_folder(directory, /*spelled_may_stand=*/true);
-  if (fd < 0) return false;
-  DIR* entries = list_folder(fd);
+  OwnedFd folder = open_folder(directory, /*spelled_may_stand=*/true);
+  if (!folder.is_open()) return false;
+  FolderListing listing(std::move(folder));
   bool any = false;
-  const dirent* entry = nullptr;
-  int failure;
-  while ((failure = sys::read_entry(entries, entry)) == 0 && entry != nullptr) {
-    if (!same_ignoring_case(entry->d_name, component)) continue;
-    if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) {
-      found.assign(entry->d_name);
+  for (const dirent& entry : listing) {
+    if (!same_ignoring_case(entry.d_name, component)) continue;
+    if (!any || std::strcmp(entry.d_name, found.c_str()) < 0) {
+      found.assign(entry.d_name);
       any = true;
     }
   }
-  end_listing(entries, failure);
+  check_listing(listing);
   return any;
 }
 
@@ -133,20 +122,19 @@ bool is_regular_file(const std::string& host) {
 // pattern. Hidden entries and names that are not 8.3 names never match. A
 // folder that may not be listed has no answer for a pattern.
 bool directory_has_match(const std::string& directory, std::string_view pattern) {
-  const int fd = open_folder(directory, /*spelled_may_stand=*/false);
-  if (fd < 0) return false;
-  DIR* entries = list_folder(fd);
-  bool found = false;
-  const dirent* entry = nullptr;
-  int failure = 0;
-  while (!found && (failure = sys::read_entry(entries, entry)) == 0 && entry != nullptr) {
-    const std::optional<std::string> name_83 = as_83_name(entry->d_name);
+  OwnedFd folder = open_folder(directory, /*spelled_may_stand=*/false);
+  if (!folder.is_open()) return false;
+  FolderListing listing(std::move(folder));
+  for (const dirent& entry : listing) {
+    const std::optional<std::string> name_83 = as_83_name(entry.d_name);
     if (!name_83 || !dos_pattern_matches(pattern, *name_83)) continue;
     struct stat info {};
-    found = sys::stat_at(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    if (sys::stat_at(listing.folder(), entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+      return true;
+    }
   }
-  end_listing(entries, failure);
-  return found;
+  check_listing(listing);
+  return false;
 }
 
 // A name resolved against the working directory, and that directory on the
@@ -213,6 +201,10 @@ std::string folder_of(std::string_view host_path) {
   if (slash == std::string_view::npos) return ".";
   if (slash == 0) return "/";
   return std::string(host_path.substr(0, slash));
+}
+
+std::string name_in_folder(std::string_view host_path) {
+  return std::string(host_path.substr(host_path.rfind('/') + 1));
 }
 
 ResolvedFile resolve_file(std::string_view name) {

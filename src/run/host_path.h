@@ -26,6 +26,8 @@ std::string host_path_of(std::string_view dos_full, std::string_view host_cwd);
 // The host folder that holds a host path: "." for a bare name, "/" for a
 // name in the root.
 std::string folder_of(std::string_view host_path);
+// The last component of a host path: its name in folder_of.
+std::string name_in_folder(std::string_view host_path);
 
 struct ResolvedFile {
   DosName dos;

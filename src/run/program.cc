@@ -17,7 +17,9 @@
 #include "internal/dayfile_writer.h"
 #include "internal/errno_map.h"
 #include "internal/fatal_report.h"
+#include "internal/named_dayfiles.h"
 #include "internal/run_end.h"
+#include "internal/standard_output.h"
 #include "internal/start_memory.h"
 #include "internal/usage.h"
 #include "run/dayfile_reader.h"
@@ -93,9 +95,12 @@ int memory_error_in(Step step) {
 
 int run_program(int argc, const char* const* argv) {
   ignore_signals();
+  reset_standard_output_checks();
   std::unique_ptr<Console> console;
   DayfileReader reader;
   DayfileWriter writer;
+  std::string input_name;
+  std::string output_name;
   Step step = Step::kStart;
   // Nothing before this may raise: without memory the exception itself
   // could not be made.
@@ -106,8 +111,8 @@ int run_program(int argc, const char* const* argv) {
     console = start_console();
     step = Step::kSetup;
     EventFilter filter;
-    std::string input_name = "DAYFILE.LST";
-    std::string output_name = "DAYFILE.OUT";
+    input_name = "DAYFILE.LST";
+    output_name = "DAYFILE.OUT";
 
     step = Step::kCommandLine;
     const std::string text = command_line(argc, argv);
@@ -127,6 +132,7 @@ int run_program(int argc, const char* const* argv) {
     if (!file_exists(input_name)) {
       step = Step::kMissingInput;
       show_missing_input(*console, input_name);
+      keep_stream_out_of_named(input_name, output_name, step, reader);
       close_all(reader, writer);
       return end_program(2, *console, reader, writer);
     }
@@ -163,6 +169,7 @@ int run_program(int argc, const char* const* argv) {
   } catch (const std::bad_alloc&) {
     number = memory_error_in(step);
   }
+  keep_stream_out_of_named(input_name, output_name, step, reader);
   try {
     return fatal_end(number, step, console.get(), reader, writer);
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "system/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,9 @@ namespace tarnwick {
 
 int SystemCalls::open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
+}
+int SystemCalls::openat(int dir, const char* name, int flags, mode_t mode) {
+  return ::openat(dir, name, flags, mode);
 }
 ssize_t SystemCalls::read(int fd, void* buffer, std::size_t count) {
   return ::read(fd, buffer, count);
@@ -34,6 +38,7 @@ int SystemCalls::fcntl(int fd, int command, int argument) { return ::fcntl(fd, c
 int SystemCalls::fcntl_lock(int fd, int command, struct flock* lock) {
   return ::fcntl(fd, command, lock);
 }
+int SystemCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 DIR* SystemCalls::fdopendir(int fd) { return ::fdopendir(fd); }
 dirent* SystemCalls::readdir(DIR* entries) { return ::readdir(entries); }
 int SystemCalls::closedir(DIR* entries) { return ::closedir(entries); }
@@ -65,7 +70,12 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// The one place where an interrupted call is made again.
+// A call made again for as long as a signal interrupts it (EINTR), which is
+// how the calls of this layer take an interruption. Those whose result
+// tells it another way have loops of their own (isatty, and readdir and
+// fdopendir, which give a pointer), and so have those that go on for the
+// time left (poll, nanosleep); close is never made again (an interrupted
+// close has released its descriptor all the same).
 template <typename Attempt>
 auto retried(Attempt attempt) {
   for (;;) {
@@ -82,6 +92,10 @@ namespace sys {
 
 int open(const char* path, int flags, mode_t mode) {
   return retried([&] { return g_calls->open(path, flags, mode); });
+}
+
+int open_at(int dir, const char* name, int flags, mode_t mode) {
+  return retried([&] { return g_calls->openat(dir, name, flags, mode); });
 }
 
 ssize_t read(int fd, char* buffer, std::size_t count) {
@@ -141,16 +155,34 @@ int fcntl(int fd, int command, int argument) {
   return retried([&] { return g_calls->fcntl(fd, command, argument); });
 }
 
-int lock_for_writing(int fd) {
+int set_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+int lock_records(int fd, LockKind kind) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end of the file, however long it grows
   return retried([&] { return g_calls->fcntl_lock(fd, F_OFD_SETLK, &lock); });
 }
 
-DIR* open_listing(int fd) { return g_calls->fdopendir(fd); }
+int lock_file(int fd, LockKind kind) {
+  const int operation = (kind == LockKind::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  return retried([&] { return g_calls->flock(fd, operation); });
+}
+
+// Its open looks at the folder (fstat, fcntl) before the listing is made;
+// an interruption of either leaves the folder as it was, and it is tried
+// again.
+DIR* open_listing(int fd) {
+  for (;;) {
+    DIR* const entries = g_calls->fdopendir(fd);
+    if (entries != nullptr || errno != EINTR) return entries;
+  }
+}
 
 int read_entry(DIR* entries, const dirent*& entry) {
   for (;;) {

@@ -49,6 +49,7 @@ class SystemCalls {
  public:
   virtual ~SystemCalls() = default;
   virtual int open(const char* path, int flags, mode_t mode);
+  virtual int openat(int dir, const char* name, int flags, mode_t mode);
   virtual ssize_t read(int fd, void* buffer, std::size_t count);
   virtual ssize_t write(int fd, const void* bytes, std::size_t count);
   virtual int ftruncate(int fd, off_t length);
@@ -62,6 +63,7 @@ class SystemCalls {
   virtual int access(const char* path, int mode);
   virtual int fcntl(int fd, int command, int argument);
   virtual int fcntl_lock(int fd, int command, struct flock* lock);
+  virtual int flock(int fd, int operation);
   virtual DIR* fdopendir(int fd);
   virtual dirent* readdir(DIR* entries);
   virtual int closedir(DIR* entries);
@@ -85,6 +87,8 @@ void use_system_calls(SystemCalls* calls);
 namespace sys {
 
 int open(const char* path, int flags, mode_t mode = 0);
+// Opens a name in the folder open on dir (openat).
+int open_at(int dir, const char* name, int flags, mode_t mode = 0);
 ssize_t read(int fd, char* buffer, std::size_t count);
 // Writes all count bytes, a short write continued. 0 when all went out, else
 // the errno of the refusal (ENOSPC for a write that took nothing); what was
@@ -107,13 +111,24 @@ int stat(const char* path, struct stat* info);
 int stat_at(int dir, const char* name, struct stat* info, int flags);
 int access(const char* path, int mode);
 int fcntl(int fd, int command, int argument = 0);
-// Takes a write lock on the whole of an open file that belongs to its open
-// file description (F_OFD_SETLK), without waiting: another open of the file,
-// in this process or another, cannot take it while the descriptor is open.
-// 0, or -1 with errno (EAGAIN when another holds a lock on it).
-int lock_for_writing(int fd);
+// Takes O_NONBLOCK off an open file, so that its reads and writes wait from
+// now on (F_GETFL, then F_SETFL). 0, or -1 with errno.
+int set_blocking(int fd);
+// The locks of an open file, taken on the whole of it without waiting; each
+// belongs to the file's open file description, so that another open of the
+// file, in this process or another, cannot take a lock against it while the
+// descriptor is open. A shared lock stands beside other shared ones, an
+// exclusive one beside none. 0, or -1 with errno (EAGAIN, or EACCES for a
+// record lock, when another holds a lock against it).
+enum class LockKind { kShared, kExclusive };
+// A record lock (F_OFD_SETLK): it meets the fcntl and lockf locks of others.
+int lock_records(int fd, LockKind kind);
+// A flock lock: it meets the flock locks of others, which record locks do not.
+int lock_file(int fd, LockKind kind);
 
-// A folder listing on an open folder descriptor, which it then owns.
+// A folder listing on an open folder descriptor, which it then owns; when
+// it cannot be made, nullptr with errno, and the descriptor is still the
+// caller's.
 DIR* open_listing(int fd);
 // The next entry, or nullptr at the end of the listing: 0, else the errno of
 // a listing that failed.

@@ -16,6 +16,7 @@
 
 #include "base/fatal_error.h"
 #include "dayfile_test_support.h"
+#include "support/fake_system_calls.h"
 #include "support/fatal_number.h"
 
 namespace tarnwick {
@@ -362,6 +363,39 @@ TEST_F(ReaderTest, FileOfSizeZeroAtTheOpenIsReadToItsEnd) {
   lines.clear();
   while (!reader.at_end()) lines.emplace_back(reader.read_line());
   EXPECT_EQ(lines, Lines{"(1) Upload MORE"});
+}
+
+// A file of a pseudo file system whose size is no length either (sysfs: a
+// page, and a content shorter than that) is read to its end: its size has
+// not changed while it was read, and it holds no blocks on a disk, where a
+// dayfile cut under the run has its size changed.
+TEST_F(ReaderTest, FileShorterThanItsUnchangedSizeIsReadToItsEnd) {
+  const char* const kPseudo = "/sys/devices/system/cpu/online";
+  struct stat info {};
+  if (::stat(kPseudo, &info) != 0) GTEST_SKIP() << "no sysfs at /sys";
+  const std::string expected = read_file_whole(kPseudo);
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), static_cast<std::size_t>(info.st_size)) << "its size is its length";
+  DayfileReader reader;
+  reader.open_resolved(resolved("C:\\SYS\\DEVICES\\SYSTEM\\CPU\\ONLINE", kPseudo));
+  Lines lines;
+  EXPECT_EQ(fatal_number([&] {
+              while (!reader.at_end()) lines.emplace_back(reader.read_line());
+            }),
+            0);
+  EXPECT_EQ(lines, Lines{expected});  // its line feed is text
+
+  // A file on a disk that ends short of its size is cut all the same, even
+  // with its size as it was (here its second read comes up empty).
+  const std::string host = write_file("in.lst", std::string(2 * kBlock - 2, 'x') + "\r\n");
+  test::FakeSystemCalls fake;
+  fake.shorten(test::Call::kRead, 2, 0);
+  DayfileReader on_disk;
+  on_disk.open_resolved(resolved("C:\\IN.LST", host));
+  EXPECT_EQ(fatal_number([&] {
+              while (!on_disk.at_end()) on_disk.read_line();
+            }),
+            57);
 }
 
 TEST_F(ReaderTest, EmptyNameIsError52) {

@@ -242,26 +242,34 @@ TEST_F(SystemCallsTest, NewOutputInAFolderThatMayNotBeReadIsSyncedAnotherWay) {
                              << "100 + n: fatal error n";
 }
 
-// The lock that keeps a second run off the output: held by another, the
-// output is in use (55) and nothing is cut; on a file system that has no
-// locks the run goes on without one.
+// The locks that keep a second run, or another program, off the output,
+// a record lock and a flock lock: either held by another, the output is
+// held (70) and nothing is cut; on a file system that has no locks of a
+// kind the run goes on without it; any other failure is the create's.
 TEST_F(SystemCallsTest, OutputLock) {
   const struct {
+    Call call;
     int error;
     int number;
-  } kCases[] = {{EAGAIN, 55}, {EACCES, 55}, {ENOLCK, 0}, {EINVAL, 0}, {EOPNOTSUPP, 0}};
+  } kCases[] = {
+      {Call::kLock, EAGAIN, 70}, {Call::kLock, EACCES, 70},     {Call::kLock, ENOLCK, 0},
+      {Call::kLock, EINVAL, 0},  {Call::kLock, EOPNOTSUPP, 0},  {Call::kFlock, EWOULDBLOCK, 70},
+      {Call::kFlock, ENOLCK, 0}, {Call::kFlock, EOPNOTSUPP, 0}, {Call::kFlock, EIO, 57},
+  };
   for (const auto& c : kCases) {
+    const std::string what = std::string(c.call == Call::kLock ? "record" : "flock") +
+                             " lock, errno " + std::to_string(c.error);
     write_file(folder_ / "OUT.LST", "old\r\n");
     FakeSystemCalls fake;
-    fake.fail(Call::kLock, 1, c.error);
+    fake.fail(c.call, 1, c.error);
     DayfileWriter writer;
     EXPECT_EQ(fatal_number([&] { writer.create_resolved(resolved("OUT.LST"), no_input_); }),
               c.number)
-        << c.error;
-    EXPECT_EQ(writer.is_open(), c.number == 0) << c.error;
-    EXPECT_EQ(fatal_number([&] { writer.close(); }), 0) << c.error;
-    EXPECT_EQ(read_file(path("OUT.LST")), c.number == 0 ? "" : "old\r\n") << c.error;
-    EXPECT_EQ(fake.count(Call::kTruncate), c.number == 0 ? 1 : 0) << c.error;
+        << what;
+    EXPECT_EQ(writer.is_open(), c.number == 0) << what;
+    EXPECT_EQ(fatal_number([&] { writer.close(); }), 0) << what;
+    EXPECT_EQ(read_file(path("OUT.LST")), c.number == 0 ? "" : "old\r\n") << what;
+    EXPECT_EQ(fake.count(Call::kTruncate), c.number == 0 ? 1 : 0) << what;
   }
 }
 

@@ -182,15 +182,15 @@ TEST_F(WriterTest, AnotherFileWithTheInputOpenIsFine) {
   EXPECT_EQ(content(out), "A\r\n");
 }
 
-// Two writers on one output: the second finds it in use and leaves it to
-// the first, which writes it whole. A device is shared by any number.
-TEST_F(WriterTest, OutputInUseByAnotherWriterIsError55) {
+// Two writers on one output: the second finds it held by the first and
+// leaves it to it, which writes it whole. A device is shared by any number.
+TEST_F(WriterTest, OutputInUseByAnotherWriterIsError70) {
   const std::string out = write_file("OUT.LST", "old\r\n");
   DayfileWriter first;
   first.create_resolved(resolved("C:\\T\\OUT.LST", out), input_);
   first.write_line(std::string(kBlock, 'a'));  // the old content is cut
   DayfileWriter second;
-  EXPECT_EQ(create_error(second, resolved("C:\\T\\OUT.LST", out)), 55);
+  EXPECT_EQ(create_error(second, resolved("C:\\T\\OUT.LST", out)), 70);
   EXPECT_FALSE(second.is_open());
   first.write_line("last");
   first.close();

@@ -329,7 +329,7 @@ TEST_F(HostPathTest, FolderThatCannotBeReadIsNoAnswer) {
     fake.fail(Call::kOpen, 1, absent);
     EXPECT_FALSE(file_exists("DAY.LST")) << absent;
   }
-  for (const int nth : {2, 3}) {  // each step of a listing
+  for (const int nth : {1, 2, 3}) {  // the listing's open, and each of its steps
     test::FakeSystemCalls fake;
     fake.fail(Call::kList, nth, EINTR);
     EXPECT_TRUE(file_exists("DAY.LST")) << nth;

@@ -1,8 +1,11 @@
 // The output dayfile swapped between the test of its name and its open: a
-// link planted in its place, the file replaced or changed. The writer must
-// write to the very file it tested, or to a file it made itself, and refuse
-// anything else before a byte of any file is cut.
+// link planted in its place, the file replaced or changed, or the folder of
+// a new one swapped for another. The writer must write to the very file it
+// tested, or to a file it made itself in the folder it tested (and syncs),
+// and refuse anything else before a byte of any file is cut.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,11 +33,15 @@ class OutputSwapTest : public test::DayfileFolderTest {
   void SetUp() override {
     ASSERT_EQ(::mkdir(path("OTHER").c_str(), 0755), 0);
     victim_ = write_file("OTHER/VICTIM.TXT", "the victim's bytes\n");
+    ASSERT_EQ(::mkfifo(path("OTHER/FIFO").c_str(), 0644), 0);
   }
 
+  // What the name holds; a name that reaches no regular file (a FIFO through
+  // a link) is not read, which would wait for a writer.
   static std::string content(const std::string& host) {
     struct stat info;
     if (::lstat(host.c_str(), &info) != 0) return "<missing>";
+    if (::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return "<no regular file>";
     return test::read_file(host);
   }
 
@@ -94,6 +101,10 @@ TEST_F(OutputSwapTest, SwappedAtTheOpenIsRefusedAndNothingIsCut) {
       {"the output removed", true, false, 0644, [&] { ::unlink(out.c_str()); }, 75},
       {"a hard link to the input in its place", true, false, 0644,
        [&] { plant_hard_link(path("in.lst")); }, 55},
+      // Not followed at the open: followed, the open would reach the FIFO
+      // and find no reader there (68).
+      {"a link to a FIFO with no reader in the place of the output", true, false, 0644,
+       [&] { plant_link(path("OTHER/FIFO")); }, 75},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -122,6 +133,92 @@ TEST_F(OutputSwapTest, SwappedAtTheOpenIsRefusedAndNothingIsCut) {
     EXPECT_EQ(content(out).find("Download"), std::string::npos) << content(out);
     input_.close();
   }
+}
+
+// The folder that is to hold a new output, swapped for another one (by a
+// link, or by a bind mount over it) between the test of the name and the
+// create: before the folder is opened, the opened folder is not the one
+// tested (75, nothing made); after, the file is made in the folder that was
+// opened, and that folder is the one synced. Either way the other folder
+// never gets it.
+class FolderSwapTest : public OutputSwapTest {
+ protected:
+  void SetUp() override {
+    OutputSwapTest::SetUp();
+    ASSERT_EQ(::mkdir(path("SUB").c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(path("SUB").c_str(), MNT_DETACH);
+  }
+
+  // The link: SUB moved away to SUB.OLD, SUB a link to OTHER.
+  void link_other() {
+    ASSERT_EQ(::rename(path("SUB").c_str(), path("SUB.OLD").c_str()), 0);
+    ASSERT_EQ(::symlink(path("OTHER").c_str(), path("SUB").c_str()), 0);
+  }
+  void put_back_link() {
+    ::unlink(path("SUB").c_str());
+    ::rename(path("SUB.OLD").c_str(), path("SUB").c_str());
+  }
+  // The mount: OTHER over SUB. False where mounting is not allowed.
+  bool mount_other() {
+    mounted_ = ::mount(path("OTHER").c_str(), path("SUB").c_str(), nullptr, MS_BIND, nullptr) == 0;
+    return mounted_;
+  }
+  void unmount() {
+    if (mounted_) ::umount2(path("SUB").c_str(), MNT_DETACH);
+    mounted_ = false;
+  }
+
+  // Runs the writer on SUB/OUT.LST with swap() just before the nth open (1:
+  // the folder's, 2: the new file's), undo() after it; the number, and
+  // whether the folder synced held the file when it was synced.
+  std::pair<int, bool> run_with_swap(int nth, const std::function<void()>& swap,
+                                     const std::function<void()>& undo) {
+    FakeSystemCalls fake;
+    fake.at(Call::kOpen, nth, swap);
+    bool synced_holds_file = false;
+    fake.at(Call::kSync, 2, [&] {  // the file's first, then its folder's
+      const test::CallRecord& folder = fake.log().back();
+      struct stat info;
+      synced_holds_file = ::fstatat(folder.fd, "OUT.LST", &info, AT_SYMLINK_NOFOLLOW) == 0;
+    });
+    const int number = run_writer(path("SUB/OUT.LST"));
+    undo();
+    return {number, synced_holds_file};
+  }
+
+  // Both moments of the swap, with what each must give.
+  void expect_no_output_elsewhere(const std::function<void()>& swap,
+                                  const std::function<void()>& undo) {
+    for (const int nth : {1, 2}) {
+      SCOPED_TRACE(nth == 1 ? "swapped before the folder's open" : "swapped before the create");
+      ::unlink(path("SUB/OUT.LST").c_str());
+      ::unlink(path("OTHER/OUT.LST").c_str());
+      const auto [number, synced_holds_file] = run_with_swap(nth, swap, undo);
+      EXPECT_EQ(content(path("OTHER/OUT.LST")), "<missing>");
+      if (nth == 1) {
+        EXPECT_EQ(number, 75);
+        EXPECT_EQ(content(path("SUB/OUT.LST")), "<missing>");
+      } else {
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(content(path("SUB/OUT.LST")), "(1) Download A.ZIP\r\n");
+        EXPECT_TRUE(synced_holds_file);
+      }
+    }
+  }
+
+  bool mounted_ = false;
+};
+
+TEST_F(FolderSwapTest, FolderSwappedForALinkHoldsTheNewOutputOrNothing) {
+  expect_no_output_elsewhere([&] { link_other(); }, [&] { put_back_link(); });
+}
+
+TEST_F(FolderSwapTest, FolderCoveredByAMountHoldsTheNewOutputOrNothing) {
+  if (!mount_other()) GTEST_SKIP() << "no bind mount may be made here (it needs CAP_SYS_ADMIN)";
+  unmount();
+  expect_no_output_elsewhere([&] { ASSERT_TRUE(mount_other()); }, [&] { unmount(); });
 }
 
 // The user's own link to an existing file is followed, as before: the output

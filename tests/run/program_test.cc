@@ -2,6 +2,7 @@
 // file, checked byte for byte together with the dayfiles and the exit code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -310,7 +311,8 @@ TEST_F(ProgramTest, DayfileThatIsStandardOutputIsAlreadyOpen) {
 // of its own (a cron line: `>> OUT.LST 2>> errors.log`): the report is
 // appended to standard error, the stream goes nowhere, and no dayfile gets
 // either; also with no descriptor to spare (the standard three and the
-// input). When standard error is a dayfile too, nothing is written at all.
+// input). When standard error is a dayfile too, nothing is written at all,
+// also the output that the run has not opened yet.
 TEST_F(ProgramTest, ReportOfADayfileThatIsStandardOutputGoesToTheErrorLog) {
   const std::string input = "(1) Download A\r\n";
   const std::string old = "old content\r\n";
@@ -321,10 +323,17 @@ TEST_F(ProgramTest, ReportOfADayfileThatIsStandardOutputGoesToTheErrorLog) {
     rlim_t open_files;
     const char* step;
   } kCases[] = {
-      {"OUT.LST", "errors.log", 0, "0060"}, {"OUT.LST", "errors.log", 4, "0060"},
-      {"DAY.LST", "errors.log", 0, "0050"}, {"DAY.LST", "errors.log", 4, "0050"},
-      {"OUT.LST", "OUT.LST", 0, ""},        {"OUT.LST", "DAY.LST", 0, ""},
-      {"DAY.LST", "DAY.LST", 0, ""},        {"OUT.LST", "OUT.LST", 4, ""},
+      {"OUT.LST", "errors.log", 0, "0060"},
+      {"OUT.LST", "errors.log", 4, "0060"},
+      {"DAY.LST", "errors.log", 0, "0050"},
+      {"DAY.LST", "errors.log", 4, "0050"},
+      {"OUT.LST", "OUT.LST", 0, ""},
+      {"OUT.LST", "DAY.LST", 0, ""},
+      {"DAY.LST", "DAY.LST", 0, ""},
+      {"OUT.LST", "OUT.LST", 4, ""},
+      // Standard error the output, which the run has not opened yet.
+      {"DAY.LST", "OUT.LST", 0, ""},
+      {"DAY.LST", "OUT.LST", 4, ""},
   };
   for (const auto& c : kCases) {
     put("DAY.LST", input);
@@ -343,6 +352,85 @@ TEST_F(ProgramTest, ReportOfADayfileThatIsStandardOutputGoesToTheErrorLog) {
     EXPECT_EQ(get("OUT.LST"), old) << what;
     const std::string log = *c.step ? earlier + report("File already open", c.step) : earlier;
     EXPECT_EQ(get("errors.log"), log) << what;
+  }
+}
+
+// A dayfile named on the command line that the run ends before opening (or
+// before finding it) is kept out of the stream and the report all the
+// same: its name is looked up at the end, with the descriptor the input
+// held if need be. The text goes to standard error instead, the report to
+// it when it is a log.
+TEST_F(ProgramTest, DayfileNamedButNotOpenedGetsNeitherTheStreamNorTheReport) {
+  const std::string old = "old content\r\n";
+  const std::string earlier = "an earlier line of the log\n";
+  const std::string missing =
+      kCrLf + "ERROR! : Could not find TBBS dayfile specified as :NOSUCH.LST" + kCrLf +
+      "No dayfile processed." + kCrLf + "Exiting with errorlevel code 2" + kCrLf;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* host_output;  // the name of the output on the host, standard output's file
+    rlim_t open_files;
+    bool error_log;  // standard error a log, else a pipe
+    int exit_code;
+    std::string shown;  // what comes after the title
+  } kCases[] = {
+      {"no descriptor left to look the output up",
+       {"DAY.LST", "OUT.LST"},
+       "out.lst",
+       4,
+       false,
+       255,
+       report("Too many files", "0060")},
+      {"the same with a log",
+       {"DAY.LST", "OUT.LST"},
+       "out.lst",
+       4,
+       true,
+       255,
+       report("Too many files", "0060")},
+      {"an input name refused",
+       {"A+B.LST", "OUT.LST"},
+       "OUT.LST",
+       0,
+       false,
+       255,
+       report("Bad file name", "0040")},
+      {"a missing input", {"NOSUCH.LST", "OUT.LST"}, "OUT.LST", 0, false, 2, missing},
+      {"an output that is a link's target",
+       {"DAY.LST", "LINK.LST"},
+       "OUT.LST",
+       4,
+       false,
+       255,
+       report("Too many files", "0060")},
+  };
+  for (const auto& c : kCases) {
+    for (const char* name : {"OUT.LST", "out.lst", "link.lst", "errors.log"}) {
+      fs::remove(dir / name);
+    }
+    put("DAY.LST", "(1) Download A\r\n");
+    put(c.host_output, old);
+    put("errors.log", earlier);
+    if (c.args[1] == "LINK.LST") fs::create_symlink(c.host_output, dir / "link.lst");
+    test::RunOptions options;
+    options.stdout_path = (dir / c.host_output).string();
+    options.stdout_append = true;
+    options.open_files = c.open_files;
+    if (c.error_log) {
+      options.stderr_path = (dir / "errors.log").string();
+    } else {
+      options.stderr_pipe = true;
+    }
+    const Outcome r = run(c.args, options);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(get(c.host_output), old) << c.what;
+    if (c.error_log) {
+      EXPECT_EQ(get("errors.log"), earlier + c.shown) << c.what;
+    } else {
+      EXPECT_EQ(r.err, title_stream() + c.shown) << c.what;
+    }
+    EXPECT_EQ(get("DAY.LST"), "(1) Download A\r\n") << c.what;
   }
 }
 
@@ -456,7 +544,8 @@ TEST_F(ProgramTest, FifoAsTheOutput) {
 }
 
 // While one run writes an output dayfile, a second run on the same output
-// must not cut it or write into it: it ends with "File already open".
+// must not cut it or write into it: the file is held by the first run,
+// "Permission denied".
 TEST_F(ProgramTest, SecondRunOnAnOutputInUseIsRefused) {
   std::string first;
   for (int i = 0; i < 5000; ++i) first += "(1) Download FIRST" + std::to_string(i) + ".ZIP\r\n";
@@ -477,32 +566,88 @@ TEST_F(ProgramTest, SecondRunOnAnOutputInUseIsRefused) {
   };
   Outcome r = run({"A.LST", "OUT.LST"}, options);
   EXPECT_EQ(second.exit_code, 255);
-  EXPECT_EQ(get("second.txt"), title_stream() + report("File already open", "0060"));
+  EXPECT_EQ(get("second.txt"), title_stream() + report("Permission denied", "0060"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(get("OUT.LST") == first);
 }
 
-// An output that another program holds a lock on is in use too; an existing
-// file is left as it was.
-TEST_F(ProgramTest, OutputLockedByAnotherProgramIsAlreadyOpen) {
+// An output that another program holds a lock on, of any kind, is held by
+// that program: "Permission denied", and an existing file is left as it was.
+TEST_F(ProgramTest, OutputLockedByAnotherProgramIsPermissionDenied) {
   put("DAY.LST", "(1) Download A\r\n");
   put("OUT.LST", "old content\r\n");
-  for (const bool for_writing : {true, false}) {
-    const short type = for_writing ? F_WRLCK : F_RDLCK;
-    const int held = ::open((dir / "OUT.LST").c_str(), for_writing ? O_WRONLY : O_RDONLY);
+  const struct {
+    const char* what;
+    int command;  // F_SETLK (a lock of the process, as most programs take), F_OFD_SETLK
+    short type;   // F_WRLCK, F_RDLCK; 0 for a flock lock
+    int flock_operation;
+  } kCases[] = {
+      {"fcntl write lock", F_SETLK, F_WRLCK, 0},
+      {"fcntl read lock", F_SETLK, F_RDLCK, 0},
+      {"open file description write lock", F_OFD_SETLK, F_WRLCK, 0},
+      {"flock exclusive lock", 0, 0, LOCK_EX},
+      {"flock shared lock", 0, 0, LOCK_SH},
+  };
+  for (const auto& c : kCases) {
+    const int held = ::open((dir / "OUT.LST").c_str(), c.type == F_RDLCK ? O_RDONLY : O_RDWR);
     ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);  // a lock of the process, as most programs take
+    if (c.flock_operation != 0) {
+      ASSERT_EQ(::flock(held, c.flock_operation | LOCK_NB), 0) << c.what;
+    } else {
+      struct flock lock {};
+      lock.l_type = c.type;
+      lock.l_whence = SEEK_SET;
+      ASSERT_EQ(::fcntl(held, c.command, &lock), 0) << c.what;
+    }
     Outcome r = run({"DAY.LST", "OUT.LST"});
     ::close(held);
-    EXPECT_EQ(r.exit_code, 255) << type;
-    EXPECT_EQ(r.out, title_stream() + report("File already open", "0060")) << type;
-    EXPECT_EQ(get("OUT.LST"), "old content\r\n") << type;
+    EXPECT_EQ(r.exit_code, 255) << c.what;
+    EXPECT_EQ(r.out, title_stream() + report("Permission denied", "0060")) << c.what;
+    EXPECT_EQ(get("OUT.LST"), "old content\r\n") << c.what;
   }
   EXPECT_EQ(run({"DAY.LST", "OUT.LST"}).exit_code, 0);  // free again
   EXPECT_EQ(get("OUT.LST"), "(1) Download A\r\n");
+}
+
+// While one run reads its input, a second run that would write that file
+// (as its output) is refused before it cuts anything, and the first run
+// ends well. The lock is advisory: a board that appends to its dayfile
+// without taking a lock is not held up, and its line is read too.
+TEST_F(ProgramTest, SecondRunThatWouldWriteARunningRunsInputIsRefused) {
+  std::string first;
+  for (int i = 0; i < 5000; ++i) first += "(1) Download FIRST" + std::to_string(i) + ".ZIP\r\n";
+  std::string other;  // more than the first input holds
+  for (int i = 0; i < 9000; ++i) other += "(2) Upload OTHER" + std::to_string(i) + ".ZIP\r\n";
+  const std::string board_line = "(1) Download BOARD.ZIP\r\n";
+  put("IN.LST", first);
+  put("OTHER.LST", other);
+  test::RunOptions options;
+  options.stdout_pipe = true;  // read only after the second run: the first waits on it
+  Outcome second;
+  ssize_t board_wrote = -1;
+  options.while_running = [&](pid_t) {
+    // The first run is in its main loop once its output has a block.
+    for (int i = 0; i < 5000; ++i) {
+      std::error_code ec;
+      const std::uintmax_t size = fs::file_size(dir / "OUT.LST", ec);
+      if (!ec && size >= 4096) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int board = ::open((dir / "IN.LST").c_str(), O_WRONLY | O_APPEND);
+    board_wrote = ::write(board, board_line.data(), board_line.size());
+    ::close(board);
+    test::RunOptions own_stdout;
+    own_stdout.stdout_path = (dir / "second.txt").string();
+    second = run({"OTHER.LST", "IN.LST"}, own_stdout);
+  };
+  Outcome r = run({"IN.LST", "OUT.LST"}, options);
+  EXPECT_EQ(board_wrote, static_cast<ssize_t>(board_line.size()));
+  EXPECT_EQ(second.exit_code, 255);
+  // Of a whole stream, what would be more than the report.
+  EXPECT_EQ(get("second.txt").substr(0, 400), title_stream() + report("Permission denied", "0060"));
+  EXPECT_TRUE(get("IN.LST") == first + board_line);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(get("OUT.LST") == first + board_line);
 }
 
 TEST_F(ProgramTest, FailedReadIsDeviceIoError) {

@@ -28,15 +28,6 @@ struct stat identity(int fd) {
   return info;
 }
 
-// What the reader and the writer do with each dayfile they open: note it, and
-// move standard output off it when it is the file standard output writes to.
-bool keep_stream_out_of(const struct stat& dayfile) {
-  note_dayfile(dayfile);
-  if (!is_standard_output(dayfile)) return false;
-  move_standard_output_off(dayfile);
-  return true;
-}
-
 bool same(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -130,6 +121,16 @@ TEST_F(StandardOutputTest, StreamGoesToStandardErrorThatIsNoFile) {
     EXPECT_TRUE(moved_again) << failure;
     EXPECT_TRUE(nowhere) << failure;
   }
+
+  // An interrupted move is made again: the stream still reaches standard error.
+  const struct stat again = point_at_file(kOutput, "OUT.LST");
+  test::FakeSystemCalls fake;
+  fake.fail(Call::kDuplicate, 1, EINTR);
+  const auto [moved_again, to_error_again] =
+      keep_and_look(again, [&] { return same(identity(kOutput), error); });
+  EXPECT_TRUE(moved_again);
+  EXPECT_TRUE(to_error_again);
+  EXPECT_EQ(fake.count(Call::kDuplicate), 2);
 }
 
 // Standard error that is a regular file of its own is a log: the stream
@@ -173,6 +174,19 @@ TEST_F(StandardOutputTest, NothingGoesToAStandardErrorThatIsADayfile) {
   EXPECT_FALSE(input_moved);
   EXPECT_TRUE(output_moved);
   EXPECT_TRUE(nowhere_again);
+  EXPECT_FALSE(reports_go_to_standard_error());
+}
+
+// A log that turns out to be a dayfile of the run after all (the output,
+// found when the run ends before opening it) gets no report.
+TEST_F(StandardOutputTest, LogFoundToBeADayfileGetsNoReport) {
+  const struct stat input = point_at_file(kOutput, "DAY.LST");
+  const struct stat output = point_at_file(kError, "OUT.LST");
+  const auto [moved, nowhere] = keep_and_look(input, output_is_null_device);
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(nowhere);
+  EXPECT_TRUE(reports_go_to_standard_error());
+  EXPECT_FALSE(keep_stream_out_of(output));
   EXPECT_FALSE(reports_go_to_standard_error());
 }
 

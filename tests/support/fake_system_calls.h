@@ -5,6 +5,8 @@
 // object.
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <functional>
@@ -30,7 +32,8 @@ enum class Call {
   kStat,
   kAccess,
   kControl,
-  kLock,
+  kLock,   // a record lock (fcntl)
+  kFlock,  // a flock lock
   kList,
   kWorkingDirectory,
   kDuplicate,
@@ -106,6 +109,17 @@ class FakeSystemCalls : public SystemCalls {
     if (fd >= 0) opened(path, fd);
     return fd;
   }
+  // An open in a folder is an open too, written down by the path it reaches:
+  // the folder's path, as the system has it, and the name.
+  int openat(int dir, const char* name, int flags, mode_t mode) override {
+    if (interrupted() || refused(Call::kOpen, -1)) return -1;
+    log_.back().path = path_of(dir) + "/" + name;
+    if (refused_by_name(log_.back().path)) return -1;
+    const int fd = SystemCalls::openat(dir, name, flags, mode);
+    log_.back().fd = fd;
+    if (fd >= 0) opened(log_.back().path, fd);
+    return fd;
+  }
   ssize_t read(int fd, void* buffer, std::size_t count) override {
     if (interrupted() || refused(Call::kRead, fd)) return -1;
     log_.back().asked = count;
@@ -171,12 +185,16 @@ class FakeSystemCalls : public SystemCalls {
     if (interrupted() || refused(Call::kLock, fd)) return -1;
     return SystemCalls::fcntl_lock(fd, command, lock);
   }
+  int flock(int fd, int operation) override {
+    if (interrupted() || refused(Call::kFlock, fd)) return -1;
+    return SystemCalls::flock(fd, operation);
+  }
   DIR* fdopendir(int fd) override {
-    if (refused(Call::kList, fd)) return nullptr;
+    if (interrupted() || refused(Call::kList, fd)) return nullptr;
     return SystemCalls::fdopendir(fd);
   }
   dirent* readdir(DIR* entries) override {
-    if (refused(Call::kList, -1)) return nullptr;
+    if (interrupted() || refused(Call::kList, -1)) return nullptr;
     return SystemCalls::readdir(entries);
   }
   char* getcwd(char* buffer, std::size_t size) override {
@@ -257,6 +275,14 @@ class FakeSystemCalls : public SystemCalls {
   }
 
   static std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+  // The path of the folder open on a descriptor.
+  static std::string path_of(int dir) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(dir);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?";
+  }
 
   // Whether an open of this path is to fail.
   bool refused_by_name(const std::string& path) {

@@ -70,7 +70,10 @@ class DelayedOpen {
 // back while the run waits in the open.
 TEST_F(BlockedRunTest, TitleIsShownWhileTheOutputIsBeingOpened) {
   write_file(folder_ / "DAYFILE.LST", sample_dayfile());
+  // An existing output, opened by its path (a new one is made relative to
+  // its folder's descriptor, an open that names no path).
   const std::string output = (folder_ / "OUT.LST").string();
+  write_file(output, "old content\r\n");
   std::optional<TmuxPane> pane;
   {
     DelayedOpen delayed(folder_, output);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include "base/fatal_error.h"
+#include "internal/dayfile_lock.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
+#include "system/file_identity.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
@@ -17,134 +19,120 @@ namespace {
 
 constexpr char kLineEnd[] = {0x0D, 0x0A};
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool is_the_input(const struct stat& info, const DayfileReader& input) {
-  return input.is_open() && info.st_dev == input.device() && info.st_ino == input.inode();
+  return input.is_open() && identity_of(info) == input.identity();
 }
 
 // What stood at the output's name when it was tested.
 struct TestedName {
-  bool exists = false;  // a file is there, through the link if the name is one
-  bool link = false;    // the name is a symbolic link (to nothing, if no file)
-  struct stat file {};  // the file
+  bool exists = false;    // a file is there, through the link if the name is one
+  bool link = false;      // the name is a symbolic link (to nothing, if no file)
+  struct stat file {};    // the file
+  FileIdentity folder{};  // for a new file: the folder that is to hold it
 };
 
 // The name is looked at without following a final link, then through it. A
-// name that is not there is a new file; a link to nothing is not followed
-// to make one (the create below refuses it). Any other failure is the
-// create's.
-TestedName test_name(const char* host) {
+// name that is not there is a new file, and the folder that is to hold it
+// is looked at too; a link to nothing is not followed to make one (the
+// create below refuses it). Any other failure is the create's.
+TestedName test_name(const std::string& host) {
   TestedName tested;
-  if (sys::stat_at(AT_FDCWD, host, &tested.file, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return tested;
+  if (sys::stat_at(AT_FDCWD, host.c_str(), &tested.file, AT_SYMLINK_NOFOLLOW) == 0) {
+    tested.link = S_ISLNK(tested.file.st_mode);
+    tested.exists = !tested.link || sys::stat(host.c_str(), &tested.file) == 0;
+    if (tested.exists) return tested;
+  }
+  if (errno != ENOENT) fatal_error(error_number_for(errno, FileOp::kCreate));
+  struct stat folder {};
+  if (sys::stat(folder_of(host).c_str(), &folder) != 0) {
     fatal_error(error_number_for(errno, FileOp::kCreate));
   }
-  tested.link = S_ISLNK(tested.file.st_mode);
-  if (tested.link && sys::stat(host, &tested.file) != 0) {
-    if (errno == ENOENT) return tested;
-    fatal_error(error_number_for(errno, FileOp::kCreate));
-  }
-  tested.exists = true;
+  tested.folder = identity_of(folder);
   return tested;
 }
 
 // A file that is a dayfile in use already: the input by another name, or
 // the file that standard output writes to, which is then moved off it. 55,
-// else 0 with the file noted as a dayfile of the run.
-int check_not_in_use(const struct stat& file, const DayfileReader& input) {
-  if (is_the_input(file, input)) return err::kFileAlreadyOpen;
-  note_dayfile(file);
-  if (!is_standard_output(file)) return 0;
-  move_standard_output_off(file);
-  return err::kFileAlreadyOpen;
+// else the file is noted as a dayfile of the run.
+void check_not_in_use(const struct stat& file, const DayfileReader& input) {
+  if (is_the_input(file, input)) fatal_error(err::kFileAlreadyOpen);
+  if (keep_stream_out_of(file)) fatal_error(err::kFileAlreadyOpen);
 }
 
 // An existing file: it must be in use as no other dayfile, nor be a
 // directory, nor read-only (no write bit for its owner counts as read-only
 // even where the process could write it anyway, as root can).
 void check_existing(const char* host, const struct stat& file, const DayfileReader& input) {
-  if (const int in_use = check_not_in_use(file, input); in_use != 0) fatal_error(in_use);
+  check_not_in_use(file, input);
   if (S_ISDIR(file.st_mode)) fatal_error(err::kPathFileAccessError);
   if ((file.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
   if (sys::access(host, W_OK) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
 }
 
+// The folder that is to hold a new file, opened before the file is made in
+// it, and the very folder that was tested: one swapped for another since (a
+// link or a mount put in its place) is refused. A new file is on disk only
+// once the folder entry that names it is, so the folder is synced at
+// closing; opened now, that sync cannot fail for want of a descriptor, and a
+// failure here leaves nothing made. A folder that may be written but not
+// read cannot be opened to be synced: it is opened only to make the file in
+// (O_PATH), and the whole file system is synced instead.
+struct NewFileFolder {
+  OwnedFd fd;
+  bool syncable = false;
+};
+
+NewFileFolder open_folder_of(const std::string& host, const FileIdentity& tested) {
+  const std::string folder = folder_of(host);
+  NewFileFolder opened;
+  int fd = sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  opened.syncable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = sys::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+  opened.fd = OwnedFd(fd);
+  struct stat info {};
+  if (sys::fstat(fd, &info) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+  if (identity_of(info) != tested) fatal_error(err::kPathFileAccessError);
+  return opened;
+}
+
 // Opens the file that was tested, and no other. A new file is made here and
-// now, never through a link, and not over a file that took its name since
-// the test (EEXIST). An existing one is opened through a final link only if
-// the name was a link at the test: one planted since then is refused
-// (ELOOP). No open waits, not even on a FIFO with no reader (ENXIO). -1
-// with failure set to the fatal error.
-int open_tested(const char* host, const TestedName& tested, int& failure) {
-  const int flags = tested.exists ? O_WRONLY | O_NONBLOCK | (tested.link ? 0 : O_NOFOLLOW)
-                                  : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-  const int fd = sys::open(host, flags | O_CLOEXEC, 0666);
-  if (fd >= 0) return fd;
+// now, in the folder opened for it, never through a link, and not over a
+// file that took its name since the test (EEXIST). An existing one is
+// opened through a final link only if the name was a link at the test: one
+// planted since then is refused (ELOOP). No open waits, not even on a FIFO
+// with no reader (ENXIO).
+OwnedFd open_tested(const std::string& host, const OwnedFd& folder, const TestedName& tested) {
+  const int fd = tested.exists
+                     ? sys::open(host.c_str(),
+                                 O_WRONLY | O_NONBLOCK | (tested.link ? 0 : O_NOFOLLOW) | O_CLOEXEC)
+                     : sys::open_at(folder.get(), name_in_folder(host).c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) return OwnedFd(fd);
   // The tested file is gone from the name, or a link stands in its place.
-  if (tested.exists && (errno == ENOENT || errno == ELOOP)) {
-    failure = err::kPathFileAccessError;
-  } else {
-    failure = error_number_for(errno, FileOp::kCreate);
-  }
-  return -1;
+  if (tested.exists && (errno == ENOENT || errno == ELOOP)) fatal_error(err::kPathFileAccessError);
+  fatal_error(error_number_for(errno, FileOp::kCreate));
 }
 
 // What was opened is what was tested: the same file, still writable by its
-// owner, or a new regular file; and no dayfile that is in use. 0 or the
-// fatal error.
-int check_opened(const TestedName& tested, const struct stat& opened, const DayfileReader& input) {
-  if (const int in_use = check_not_in_use(opened, input); in_use != 0) return in_use;
+// owner, or a new regular file; and no dayfile that is in use. Its status.
+struct stat check_opened(const OwnedFd& file, const TestedName& tested,
+                         const DayfileReader& input) {
+  struct stat opened {};
+  if (sys::fstat(file.get(), &opened) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
+  check_not_in_use(opened, input);
   if (tested.exists) {
-    if (!same_file(opened, tested.file)) return err::kPathFileAccessError;
-    if ((opened.st_mode & S_IWUSR) == 0) return err::kPathFileAccessError;
+    if (identity_of(opened) != identity_of(tested.file)) fatal_error(err::kPathFileAccessError);
+    if ((opened.st_mode & S_IWUSR) == 0) fatal_error(err::kPathFileAccessError);
   } else if (!S_ISREG(opened.st_mode)) {
-    return err::kPathFileAccessError;
+    fatal_error(err::kPathFileAccessError);
   }
-  return 0;
+  return opened;
 }
 
 // The open did not wait; the writes do, as on any output.
-int make_blocking(int fd) {
-  const int flags = sys::fcntl(fd, F_GETFL);
-  if (flags < 0 || sys::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return error_number_for(errno, FileOp::kCreate);
-  }
-  return 0;
-}
-
-// A regular output is locked for as long as it is open, so that a second
-// run on it, or another program that locks it, neither cuts it nor writes
-// into it. The lock belongs to the open file, not to the process: another
-// open of the same file in this process is kept off too. A file system
-// that has no locks leaves the output unlocked. 0 or the fatal error.
-int lock_output(int fd) {
-  if (sys::lock_for_writing(fd) == 0) return 0;
-  switch (errno) {
-    case EAGAIN:
-    case EACCES:
-      return err::kFileAlreadyOpen;
-    case ENOLCK:
-    case EINVAL:
-    case EOPNOTSUPP:
-      return 0;
-    default:
-      return error_number_for(errno, FileOp::kCreate);
-  }
-}
-
-// A new file is on disk only once the folder entry that names it is, so its
-// folder is synced at closing. The folder is opened before the file is made:
-// that sync can then not fail for want of a descriptor, and a failure here
-// leaves nothing made. A folder that may be written but not read cannot be
-// opened to be synced: -1, and the whole file system is synced instead.
-int open_folder_of(const std::string& host) {
-  const int folder = sys::open(folder_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) return folder;
-  if (errno == EACCES) return -1;
-  fatal_error(error_number_for(errno, FileOp::kCreate));
+void make_blocking(const OwnedFd& file) {
+  if (sys::set_blocking(file.get()) != 0) fatal_error(error_number_for(errno, FileOp::kCreate));
 }
 
 }  // namespace
@@ -158,6 +146,8 @@ void DayfileWriter::create(std::string_view name, const DayfileReader& input) {
   create_resolved(resolve_file(name), input);
 }
 
+// Each step raises where it fails; what it had opened is closed by its owner
+// on the way out.
 void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& input) {
   if (f.dos.pattern) fatal_error(err::kBadFileName);
   if (input.is_open() && f.dos.full == input.full_path()) fatal_error(err::kFileAlreadyOpen);
@@ -165,36 +155,22 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   close();
   if (!buffer_) buffer_.reset(new char[kBufferSize]);
 
-  const char* host = f.host.c_str();
-  const TestedName tested = test_name(host);
-  if (tested.exists) check_existing(host, tested.file, input);
+  const TestedName tested = test_name(f.host);
+  if (tested.exists) check_existing(f.host.c_str(), tested.file, input);
+  NewFileFolder folder = tested.exists ? NewFileFolder() : open_folder_of(f.host, tested.folder);
+  // No O_TRUNC: an existing file keeps its content until cut_if_pending.
+  OwnedFd file = open_tested(f.host, folder.fd, tested);
+  const struct stat opened = check_opened(file, tested, input);
+  if (tested.exists) make_blocking(file);
+  const bool regular = S_ISREG(opened.st_mode);
+  // Locked while it is open: a second run on it, or another program that
+  // locks it, neither cuts it nor writes into it. A device is shared.
+  if (regular) lock_dayfile(file, sys::LockKind::kExclusive, FileOp::kCreate);
 
-  const int folder = tested.exists ? -1 : open_folder_of(f.host);
-
-  // No O_TRUNC: an existing file keeps its content until bytes go out.
-  int failure = 0;
-  const int fd = open_tested(host, tested, failure);
-  struct stat info {};
-  if (failure == 0 && sys::fstat(fd, &info) != 0) {
-    failure = error_number_for(errno, FileOp::kCreate);
-  }
-  if (failure == 0) failure = check_opened(tested, info, input);
-  if (failure == 0 && tested.exists) failure = make_blocking(fd);
-  if (failure == 0 && S_ISREG(info.st_mode)) failure = lock_output(fd);
-  if (failure != 0) {
-    if (fd >= 0) sys::close(fd);
-    if (folder >= 0) sys::close(folder);
-    fatal_error(failure);
-  }
-
-  fd_ = fd;
-  regular_ = S_ISREG(info.st_mode);
-  folder_fd_ = folder;
-  sync_file_system_ = regular_ && !tested.exists && folder < 0;
-  if (!regular_ && folder_fd_ >= 0) {
-    sys::close(folder_fd_);
-    folder_fd_ = -1;
-  }
+  fd_ = std::move(file);
+  regular_ = regular;
+  sync_file_system_ = regular && !tested.exists && !folder.syncable;
+  if (regular && folder.syncable) folder_fd_ = std::move(folder.fd);  // else closed here
   cut_pending_ = true;
   fill_ = 0;
   written_ = 0;
@@ -202,7 +178,7 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
 }
 
 void DayfileWriter::write_line(std::string_view line) {
-  if (fd_ < 0) fatal_error(err::kBadFileNameOrNumber);
+  if (!fd_.is_open()) fatal_error(err::kBadFileNameOrNumber);
   // A line that leaves room to spare goes in with one copy; one that fills
   // the buffer goes the long way, which writes the block out when full.
   if (line.size() + sizeof kLineEnd < kBufferSize - fill_) {
@@ -246,14 +222,19 @@ void DayfileWriter::start_write_back(std::size_t written) {
   if (!regular_) return;
   written_ += static_cast<off_t>(written);
   if (written_ - write_back_from_ < kWriteBackStep) return;
-  sys::start_write_back(fd_, write_back_from_, written_ - write_back_from_);
+  sys::start_write_back(fd_.get(), write_back_from_, written_ - write_back_from_);
   write_back_from_ = written_;
 }
 
+// The old content goes when the writer first writes to the file: as the
+// first full block goes out, or at closing even with nothing to write, so
+// that a run that keeps no line leaves an empty file and one that ends in a
+// fatal error the lines written before it. Only a regular file is cut; for
+// a new file there is nothing to cut, and a device is never cut.
 int DayfileWriter::cut_if_pending() {
   if (!cut_pending_) return 0;
   if (regular_) {
-    if (sys::truncate_to_zero(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+    if (sys::truncate_to_zero(fd_.get()) != 0) return error_number_for(errno, FileOp::kWrite);
   }
   cut_pending_ = false;
   return 0;
@@ -262,13 +243,13 @@ int DayfileWriter::cut_if_pending() {
 // NOLINTBEGIN(readability-make-member-function-const): these write and sync
 // the output file, which this object stands for.
 int DayfileWriter::write_out(const char* bytes, std::size_t count) {
-  const int failure = sys::write_all(fd_, bytes, count);
+  const int failure = sys::write_all(fd_.get(), bytes, count);
   return failure != 0 ? error_number_for(failure, FileOp::kWrite) : 0;
 }
 
 int DayfileWriter::sync_if_regular() {
   if (!regular_) return 0;
-  if (sys::fsync(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+  if (sys::fsync(fd_.get()) != 0) return error_number_for(errno, FileOp::kWrite);
   return 0;
 }
 
@@ -277,11 +258,11 @@ int DayfileWriter::sync_if_regular() {
 // file system that holds them both.
 int DayfileWriter::sync_new_entry() {
   if (sync_file_system_) {
-    if (sys::sync_file_system(fd_) != 0) return error_number_for(errno, FileOp::kWrite);
+    if (sys::sync_file_system(fd_.get()) != 0) return error_number_for(errno, FileOp::kWrite);
     return 0;
   }
-  if (folder_fd_ < 0) return 0;
-  const int failure = sys::fsync(folder_fd_) != 0 ? errno : 0;
+  if (!folder_fd_.is_open()) return 0;
+  const int failure = sys::fsync(folder_fd_.get()) != 0 ? errno : 0;
   // Some file systems cannot sync a folder; the file itself is synced.
   if (failure != 0 && failure != EINVAL && failure != EROFS) {
     return error_number_for(failure, FileOp::kWrite);
@@ -291,21 +272,17 @@ int DayfileWriter::sync_new_entry() {
 // NOLINTEND(readability-make-member-function-const)
 
 int DayfileWriter::release() {
-  const int result = sys::close(fd_);
-  const int failure = errno;
-  fd_ = -1;
-  if (folder_fd_ >= 0) sys::close(folder_fd_);  // read only: nothing to lose
-  folder_fd_ = -1;
+  const int failure = fd_.close();
+  (void)folder_fd_.close();  // read only: nothing to lose
   sync_file_system_ = false;
   regular_ = false;
   cut_pending_ = false;
   fill_ = 0;
-  if (result != 0) return error_number_for(failure, FileOp::kWrite);
-  return 0;
+  return failure != 0 ? error_number_for(failure, FileOp::kWrite) : 0;
 }
 
 int DayfileWriter::finish() {
-  if (fd_ < 0) return 0;
+  if (!fd_.is_open()) return 0;
   int failure = cut_if_pending();
   if (failure == 0) failure = write_out(buffer_.get(), fill_);
   fill_ = 0;
@@ -320,6 +297,6 @@ void DayfileWriter::close() {
   if (failure != 0) fatal_error(failure);
 }
 
-bool DayfileWriter::is_open() const { return fd_ >= 0; }
+bool DayfileWriter::is_open() const { return fd_.is_open(); }
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 // DayfileWriter: the output dayfile, written through a buffer of 3,072 bytes;
-// an existing file is cut to length 0 only when the first bytes go out.
+// an existing file keeps its old content until the first block goes out, or
+// until it is closed with none written, and is cut to length 0 then.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "filter/line_output.h"
 #include "run/dayfile_reader.h"
 #include "run/host_path.h"
+#include "system/owned_fd.h"
 
 namespace tarnwick {
 
@@ -50,14 +52,14 @@ class DayfileWriter final : public LineOutput {
   int release();  // close(2), marked closed whatever it gives; 0 or a number
   int finish();   // the whole of close(), the first failure's number or 0
 
-  int fd_ = -1;
+  OwnedFd fd_;
   bool regular_ = false;            // cut and sync apply to regular files only
-  bool cut_pending_ = false;        // the old content is still there
-  int folder_fd_ = -1;              // a new file's folder, synced at close
+  bool cut_pending_ = false;        // the cut is still to come (cut_if_pending)
+  OwnedFd folder_fd_;               // a new file's folder, synced at close
   bool sync_file_system_ = false;   // a new file whose folder may not be read
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
   std::size_t fill_ = 0;
-  off_t written_ = 0;          // bytes written since the cut
+  off_t written_ = 0;          // bytes written since the create (and the cut)
   off_t write_back_from_ = 0;  // where the next early write-back starts
 };
 
