@@ -1,10 +1,8 @@
 #include "internal/terminal_session.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <ucontext.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +10,7 @@
 
 #include "base/contract.h"
 #include "internal/control_sequences.h"
+#include "internal/signal_safe_terminal.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
@@ -83,78 +82,6 @@ struct SessionState {
 };
 
 SessionState g_session;
-
-// Whether the process may act on a terminal whose foreground process group
-// is `foreground` (what tcgetpgrp gives for it): the process is in that
-// group, or the terminal is not the controlling one (-1), which has no
-// foreground to be left out of. From outside the foreground a change of the
-// terminal's modes would stop the process (SIGTTOU); from a handler, which
-// holds SIGTTOU off, it would change them under the program in the
-// foreground.
-bool may_act_on(pid_t foreground) { return foreground < 0 || foreground == ::getpgrp(); }
-
-// The same, asked by a handler of the system itself.
-bool may_act_now(int fd) { return may_act_on(::tcgetpgrp(fd)); }
-
-void set_modes_now(int fd, const struct termios& modes) {
-  while (::tcsetattr(fd, TCSANOW, &modes) != 0 && errno == EINTR) {
-  }
-}
-
-// Output that the user stopped (Ctrl-S) started again: flow control turned
-// off, the only change that starts it (tcflow's TCOON starts only what a
-// TCOOFF stopped). before: the modes to put back after the write; turning
-// flow control on again leaves the output going. False when flow control
-// was off already, or the modes could not be changed.
-bool start_stopped_output(int fd, struct termios& before) {
-  if (::tcgetattr(fd, &before) != 0 || (before.c_iflag & IXON) == 0) return false;
-  struct termios no_flow_control = before;
-  no_flow_control.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  return ::tcsetattr(fd, TCSANOW, &no_flow_control) == 0;
-}
-
-// As much of the bytes as the terminal takes now, without waiting for it:
-// O_NONBLOCK is set on the descriptor's open file for the write and put
-// back at once. (A descriptor of its own, opened on the terminal anew, would
-// need the right to open it, which a run after su may not have, and would
-// take a descriptor for the whole run; a dup shares the open file and its
-// flags.) A terminal that takes nothing is first taken to be full (a
-// stalled link): the output it holds, the rest of the frames, is thrown away
-// to make room, and the bytes go out as soon as it is read again. Then to
-// be stopped (Ctrl-S): its output is started for the bytes, and stays going.
-// (Stopping it again as the user did cannot be done: a TCOOFF would stop it
-// so that the user's Ctrl-Q could not start it.) Bytes it still does not
-// take are dropped. Only from the terminal's foreground (may_act_now).
-void write_without_waiting(int fd, const char* bytes, std::size_t count) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  const bool was_blocking = (flags & O_NONBLOCK) == 0;
-  if (was_blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
-  bool flushed = false;
-  bool tried_start = false;
-  bool started = false;
-  struct termios before_start {};
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      if (!flushed) {
-        flushed = true;
-        if (::tcflush(fd, TCOFLUSH) == 0) continue;
-      }
-      if (!tried_start) {
-        tried_start = true;
-        started = start_stopped_output(fd, before_start);
-        if (started) continue;
-      }
-    }
-    if (written <= 0) break;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  if (started) set_modes_now(fd, before_start);
-  if (was_blocking) ::fcntl(fd, F_SETFL, flags);
-}
 
 // The display's restore: CAN first when a frame was cut, then the
 // attributes reset, the cursor of the last frame, the cursor shown.
@@ -272,9 +199,9 @@ extern "C" void give_back_and_stop(int signal_number) {
 }
 
 // Whether the code that a signal interrupted held a stop signal of the
-// session's off: a stop handler, on its way to stopping or about to start.
-// Nothing else of the program holds them off (a stop signal held off at the
-// start gets no handler).
+// session's off: a stop handler, on its way to stopping or about to start
+// (or the end handler, which ends the process). Nothing else of the program
+// holds them off, and a stop signal held off at the start gets no handler.
 bool in_stop_handler(const sigset_t& interrupted) {
   for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     if (sigismember(&g_session.stopping, signal_number) == 1 &&
