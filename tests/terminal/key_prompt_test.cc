@@ -254,6 +254,7 @@ TEST(MovedOffPromptOnAPseudoTerminal, SignalAtThePromptPutsTheModesBack) {
     std::vector<std::string> words = {program_path()};
     words.insert(words.end(), moved.arguments.begin(), moved.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t child = ::fork();

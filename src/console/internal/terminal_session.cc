@@ -215,7 +215,7 @@ bool in_stop_handler(const sigset_t& interrupted) {
 // SIGCONT: the system goes on with the process by itself. A continue that
 // comes into a stop handler wins over its stop; one from elsewhere takes
 // the terminal back, if a stop gave it back.
-extern "C" void note_continue(int, siginfo_t*, void* context) {
+extern "C" void note_continue(int /*signal_number*/, siginfo_t* /*info*/, void* context) {
   const int saved_errno = errno;
   if (in_stop_handler(static_cast<const ucontext_t*>(context)->uc_sigmask)) {
     g_session.continued_in_stop = true;
@@ -332,6 +332,10 @@ TerminalSession::~TerminalSession() {
 
 TerminalSession* TerminalSession::current() { return g_session.current; }
 
+// The calls below act on the session that the object is, whose state lies
+// beside the handlers, not in the object.
+// NOLINTBEGIN(readability-convert-member-functions-to-static)
+// NOLINTBEGIN(readability-make-member-function-const)
 bool TerminalSession::holds_keyboard() const { return g_session.keyboard >= 0; }
 
 void TerminalSession::take_keyboard(int fd) {
@@ -359,6 +363,8 @@ void TerminalSession::finish() {
   g_session.keyboard = -1;
   g_session.display = -1;
 }
+// NOLINTEND(readability-make-member-function-const)
+// NOLINTEND(readability-convert-member-functions-to-static)
 
 bool continued_since_last_frame() { return g_session.redraw.exchange(false); }
 
