@@ -185,7 +185,7 @@ void Console::finish_console() {
   }
   stream_->flush();
   if (session_) {
-    session_->restore();
+    session_->finish();
   }
 }
 

@@ -1,7 +1,6 @@
 #include "console/keyboard.h"
 
 #include <termios.h>
-#include <time.h>
 
 #include <cstdint>
 #include <optional>
@@ -13,14 +12,9 @@ namespace tarnwick {
 
 namespace {
 
+constexpr int kKeyboard = 0;  // standard input
 constexpr int kPauseMs = 500;
 constexpr int kSettleMs = 50;
-
-std::int64_t now_ms() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
 
 // One byte; false at end of input or on an error.
 bool read_byte(int fd) {
@@ -29,9 +23,9 @@ bool read_byte(int fd) {
 }
 
 void discard_for(int fd, int window_ms) {
-  const std::int64_t deadline = now_ms() + window_ms;
+  const std::int64_t deadline = sys::monotonic_ms() + window_ms;
   for (;;) {
-    const std::int64_t left = deadline - now_ms();
+    const std::int64_t left = deadline - sys::monotonic_ms();
     if (left <= 0) {
       return;
     }
@@ -51,8 +45,12 @@ bool at_the_console() { return sys::is_terminal(0) && sys::is_terminal(1); }
 
 void wait_for_key() {
   std::optional<TerminalSession> own;  // on the stack: the wait allocates nothing
-  if (!TerminalSession::active()) own.emplace(0, -1);
-  wait_for_key_on(0, kPauseMs, kSettleMs);
+  TerminalSession* session = TerminalSession::current();
+  if (session == nullptr) session = &own.emplace(-1, -1);
+  // Asked now, not at the start: standard output may have been moved onto
+  // the terminal since (off a dayfile), with the keyboard not yet held.
+  session->take_keyboard(kKeyboard);
+  wait_for_key_on(kKeyboard, kPauseMs, kSettleMs);
 }
 
 void wait_for_key_on(int fd, int pause_ms, int settle_ms) {

@@ -10,8 +10,9 @@ bool at_the_console();
 // one key awaited with echo and signal keys off; the rest of that key (an
 // escape sequence) is discarded and the terminal's modes are put back. A
 // signal that ends or stops the process during the wait puts them back too:
-// without a terminal session of the console's (a run that ended before the
-// console could be made), the wait holds one of its own.
+// the terminal session in place (the console's, or without one, for a run
+// that ended before the console could be made, one of the wait's own) takes
+// the keyboard first when it does not hold it yet.
 void wait_for_key();
 
 // The same wait on any descriptor, with its two times given: sleeps

@@ -64,12 +64,6 @@ namespace {
 SystemCalls g_system;
 SystemCalls* g_calls = &g_system;
 
-std::int64_t now_ms() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 // A call made again for as long as a signal interrupts it (EINTR), which is
 // how the calls of this layer take an interruption. Those whose result
 // tells it another way have loops of their own (isatty, and readdir and
@@ -102,9 +96,15 @@ ssize_t read(int fd, char* buffer, std::size_t count) {
   return retried([&] { return g_calls->read(fd, buffer, count); });
 }
 
-int write_all(int fd, const char* bytes, std::size_t count) {
+int write_all(int fd, const char* bytes, std::size_t count, bool (*cut_short)()) {
   while (count > 0) {
-    const ssize_t written = retried([&] { return g_calls->write(fd, bytes, count); });
+    const ssize_t written = retried([&]() -> ssize_t {
+      if (cut_short != nullptr && cut_short()) {
+        errno = ECANCELED;
+        return -1;
+      }
+      return g_calls->write(fd, bytes, count);
+    });
     if (written < 0) return errno;
     if (written == 0) return ENOSPC;
     bytes += written;
@@ -229,9 +229,9 @@ int terminal_size(int fd, struct winsize* size) {
 }
 
 int wait_for_input(int fd, int timeout_ms) {
-  const std::int64_t deadline = now_ms() + timeout_ms;
+  const std::int64_t deadline = monotonic_ms() + timeout_ms;
   for (;;) {
-    const std::int64_t left = deadline - now_ms();
+    const std::int64_t left = deadline - monotonic_ms();
     struct pollfd waiting {};
     waiting.fd = fd;
     waiting.events = POLLIN;
@@ -248,6 +248,12 @@ void pause_for(int ms) {
   left.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
   while (g_calls->nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+std::int64_t monotonic_ms() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 }  // namespace sys

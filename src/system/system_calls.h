@@ -9,18 +9,23 @@
 // and the run, which both link it.
 //
 // What the program does outside it, and why:
-// - The signal handler of the terminal session (internal/terminal_session.cc)
-//   makes its own write, fcntl, tcflush, tcgetpgrp, getpgrp, tcsetattr,
-//   sigaction and raise calls, with an EINTR loop of its own: a handler may
-//   use only async-signal-safe code, and a stand-in behind the layer (which
-//   records every call) is not.
-// - The session's sigaction and sigprocmask calls: their one failure is a
-//   signal number that the C library keeps for itself, which the session
-//   passes over.
+// - The signal handlers of the terminal session
+//   (console/internal/terminal_session.cc) make their own write, fcntl,
+//   tcflush, tcgetattr, tcsetattr, tcgetpgrp, getpgrp, sigaction,
+//   sigprocmask and raise calls, and take an interrupted write or tcsetattr
+//   again themselves: a handler may use only async-signal-safe code, and a
+//   stand-in behind the layer (which records every call) is not.
+// - The session's sigaction calls that install and remove those handlers,
+//   and the sigprocmask that reads the signals the run started with held
+//   off: their one failure is a signal number that the C library keeps for
+//   itself, which the session passes over.
 // - The run's signal calls that ignore SIGINT, SIGQUIT, SIGPIPE and SIGXFSZ
 //   at the start (run/program.cc): their one failure is a bad signal number.
-// - getpgrp and clock_gettime(CLOCK_MONOTONIC): they cannot fail. (getcwd
-//   is in the layer but not retried: it is never interrupted.)
+// - getpgrp: it cannot fail. (getcwd and the monotonic clock are in the
+//   layer but not retried: they are never interrupted.)
+// - The console's coarse clock for the pace of frames
+//   (console/internal/pacer.cc): read once an event line or so, it stays
+//   beside the pacer.
 // - The locale's files, which setlocale reads by itself when the console
 //   starts: a locale that cannot be read is one that does not speak UTF-8.
 //
@@ -41,6 +46,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tarnwick {
 
@@ -92,8 +98,10 @@ int open_at(int dir, const char* name, int flags, mode_t mode = 0);
 ssize_t read(int fd, char* buffer, std::size_t count);
 // Writes all count bytes, a short write continued. 0 when all went out, else
 // the errno of the refusal (ENOSPC for a write that took nothing); what was
-// taken before stays written.
-int write_all(int fd, const char* bytes, std::size_t count);
+// taken before stays written. With cut_short, that is asked before every
+// attempt, an interrupted one taken again included: once it gives true the
+// rest is not written (ECANCELED).
+int write_all(int fd, const char* bytes, std::size_t count, bool (*cut_short)() = nullptr);
 int truncate_to_zero(int fd);  // cuts the open file to length 0
 int fsync(int fd);
 // Puts the whole file system that holds the open file on disk: for what
@@ -155,6 +163,8 @@ int terminal_size(int fd, struct winsize* size);
 int wait_for_input(int fd, int timeout_ms);
 // Sleeps ms milliseconds, an interrupted sleep continued for the time left.
 void pause_for(int ms);
+// A clock that only goes forward, in milliseconds from an unspecified start.
+std::int64_t monotonic_ms();
 
 }  // namespace sys
 

@@ -55,7 +55,7 @@ TEST(TerminalSystemCalls, InterruptedCallsAreRetriedAndChangeNothing) {
   fake.interrupt_every_call();
   {
     TerminalSession session(pty.slave(), pty.slave());
-    EXPECT_TRUE(session.input_is_terminal());
+    EXPECT_TRUE(session.holds_keyboard());
     EXPECT_FALSE(pty.local_modes() & ECHO);
     TerminalDisplay display(pty.slave(), 80, 25, false);
     display.draw(full_screen(), false, 1, 1);
@@ -68,7 +68,7 @@ TEST(TerminalSystemCalls, InterruptedCallsAreRetriedAndChangeNothing) {
     EXPECT_EQ(Pty::read_all(pty.slave(), 100), "");  // the whole key taken
     EXPECT_FALSE(pty.local_modes() & ECHO);          // the session's modes again
     (void)at_the_console();
-    session.restore();
+    session.finish();
   }
   EXPECT_EQ(pty.local_modes(), before);
   EXPECT_GT(fake.interruptions(), 10);
@@ -102,7 +102,7 @@ TEST(TerminalSystemCalls, ModesThatCannotBeReadAreLeftAlone) {
   fake.fail(Call::kGetModes, 1, EIO);
   {
     TerminalSession session(pty.slave(), -1);
-    EXPECT_FALSE(session.input_is_terminal());
+    EXPECT_FALSE(session.holds_keyboard());
     EXPECT_EQ(pty.local_modes(), before);
   }
   EXPECT_EQ(fake.count(Call::kSetModes), 0);

@@ -21,6 +21,7 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/start_console.h"
+#include "internal/frame_builder.h"
 #include "internal/terminal_display.h"
 #include "internal/terminal_session.h"
 #include "support/fake_system_calls.h"
@@ -52,6 +53,23 @@ int in_child_after_a_frame(const Pty& pty, unsigned row, unsigned column, Steps 
   });
 }
 
+// A child in a process group of its own (not orphaned, so that a stop
+// signal stops it): a terminal session on the pseudo-terminal and an 80 x 25
+// display, then the rest of the test's steps, and exit code 0 should they
+// not end the child. Its pid.
+template <typename Steps>
+pid_t child_of_its_own_group(const Pty& pty, Steps steps) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    TerminalSession session(pty.slave(), pty.slave());
+    TerminalDisplay display(pty.slave(), 80, 25, false);
+    steps(session, display);
+    ::_exit(0);
+  }
+  return child;
+}
+
 // In a child: a terminal session on the pseudo-terminal, then SIGTERM (exit
 // code 3 should it not end the child). Its status; the child is killed when
 // it has not ended within 3 s.
@@ -73,13 +91,13 @@ TEST(TerminalSession, QuietsTheInputForTheRunAndPutsItBack) {
   ASSERT_TRUE(before & ISIG);
   {
     TerminalSession session(pty.slave(), -1);
-    EXPECT_TRUE(session.input_is_terminal());
+    EXPECT_TRUE(session.holds_keyboard());
     const tcflag_t during = pty.local_modes();
     EXPECT_FALSE(during & ECHO);
     EXPECT_FALSE(during & ISIG);
     EXPECT_EQ(during & ICANON, before & ICANON);
     EXPECT_DEATH(TerminalSession(pty.slave(), -1), "one terminal session at a time");
-    session.restore();
+    session.finish();
     EXPECT_EQ(pty.local_modes(), before);
   }
   EXPECT_EQ(pty.local_modes(), before);
@@ -93,7 +111,7 @@ TEST(TerminalSession, InputThatIsNoTerminalIsLeftAlone) {
   ASSERT_TRUE(pipe.ok());
   {
     TerminalSession session(pipe.read_end(), -1);
-    EXPECT_FALSE(session.input_is_terminal());
+    EXPECT_FALSE(session.holds_keyboard());
   }
 }
 
@@ -113,7 +131,7 @@ TEST(TerminalSession, LeavesTheModesAloneInTheBackground) {
     if (job == 0) {
       ::setpgid(0, 0);  // a background job of that terminal
       TerminalSession session(tty, tty);
-      ::_exit(session.input_is_terminal() ? 4 : 0);
+      ::_exit(session.holds_keyboard() ? 4 : 0);
     }
     int job_status = 0;
     ::waitpid(job, &job_status, WUNTRACED);
@@ -126,6 +144,111 @@ TEST(TerminalSession, LeavesTheModesAloneInTheBackground) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no controlling terminal, 4: modes taken, 5: stopped";
   EXPECT_EQ(pty.local_modes(), before);
+}
+
+// What a job of the terminal does once it was stopped in the foreground and
+// continued in the background (`bg`), while the program in the foreground
+// has modes of its own in force.
+struct InTheBackground {
+  const char* what;
+  char step;    // e: it ends; t: it gets SIGTERM; f: it draws a frame (tostop set)
+  int outcome;  // how the job ends: 0 exit 0, else stopped or ended by that signal
+};
+
+// In a session of its own on the pseudo-terminal, its controlling terminal
+// now: a job takes the terminal in the foreground (a session and a frame),
+// is stopped (SIGTSTP) and continued in the background while a pager's modes
+// are in force, then takes the step. The session leader's exit code: 0 when
+// the job ended as expected and the pager's modes were still in force after
+// it, else what went wrong.
+int background_job(const Pty& pty, const InTheBackground& c) {
+  const std::string slave_name = ::ptsname(pty.master());
+  return in_child([&] {
+    ::setsid();
+    const int tty = ::open(slave_name.c_str(), O_RDWR);  // the controlling terminal now
+    if (tty < 0 || ::tcgetpgrp(tty) != ::getpgrp()) ::_exit(2);
+    ::signal(SIGTTOU, SIG_IGN);  // the leader acts on the terminal from the background, as a shell
+    Pipe to_job;
+    Pipe from_job;
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::signal(SIGTTOU, SIG_DFL);
+      ::setpgid(0, 0);
+      char step = 0;
+      if (::read(to_job.read_end(), &step, 1) != 1) ::_exit(30);  // in the foreground now
+      TerminalSession session(tty, tty);
+      Screen screen(80, 25);
+      TerminalDisplay display(tty, 80, 25, false);
+      display.draw(screen, false, 2, 3);
+      if (::write(from_job.write_end(), "r", 1) != 1) ::_exit(31);
+      while (::read(to_job.read_end(), &step, 1) != 1) {  // stopped and continued meanwhile
+      }
+      if (step == 't') {
+        if (::write(from_job.write_end(), "t", 1) != 1) ::_exit(32);
+        for (;;) ::pause();
+      }
+      if (step == 'f') {
+        screen.put(1, 1, "x", 1);
+        display.draw(screen, false, 2, 3);
+      }
+      session.finish();
+      ::_exit(0);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(tty, job);
+    char ack = 0;
+    if (::write(to_job.write_end(), "g", 1) != 1 || ::read(from_job.read_end(), &ack, 1) != 1) {
+      ::_exit(3);
+    }
+    ::kill(job, SIGTSTP);
+    int status = 0;
+    ::waitpid(job, &status, WUNTRACED);
+    if (!WIFSTOPPED(status)) ::_exit(4);
+    ::tcsetpgrp(tty, ::getpgrp());  // the shell takes the terminal back
+    struct termios pager {};
+    ::tcgetattr(tty, &pager);
+    pager.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    if (c.step == 'f') pager.c_lflag |= TOSTOP;
+    ::tcsetattr(tty, TCSANOW, &pager);
+    ::kill(job, SIGCONT);  // bg
+    if (::write(to_job.write_end(), &c.step, 1) != 1) ::_exit(6);
+    if (c.step == 't') {
+      if (::read(from_job.read_end(), &ack, 1) != 1) ::_exit(5);
+      ::kill(job, SIGTERM);
+    }
+    ::waitpid(job, &status, WUNTRACED);
+    const int outcome = WIFEXITED(status)    ? WEXITSTATUS(status)
+                        : WIFSTOPPED(status) ? WSTOPSIG(status)
+                                             : WTERMSIG(status);
+    if (!WIFEXITED(status)) {
+      ::kill(job, SIGKILL);
+      ::waitpid(job, &status, 0);
+    }
+    struct termios now {};
+    ::tcgetattr(tty, &now);
+    if (outcome != c.outcome) ::_exit(10);
+    ::_exit(now.c_lflag == pager.c_lflag ? 0 : 11);
+  });
+}
+
+// A run continued in the background never sets the terminal's modes nor
+// writes its restoring bytes there, whether it ends, gets a signal that
+// ends it, or is stopped again by a frame (SIGTTOU of `stty tostop`).
+TEST(TerminalSession, RunContinuedInTheBackgroundLeavesTheTerminalToTheForeground) {
+  const InTheBackground kCases[] = {{"it ends", 'e', 0},
+                                    {"it gets SIGTERM", 't', SIGTERM},
+                                    {"it draws with tostop", 'f', SIGTTOU}};
+  for (const InTheBackground& c : kCases) {
+    Pty pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    const int status = background_job(pty, c);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << c.what << ": 10: the job did not end as it should, 11: the pager's modes changed";
+    const std::string out = pty.output(50);
+    EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[2;3H\x1b[?25h")) << c.what << ": the stop's restore";
+    EXPECT_EQ(out.find("\x1b[?25h"), out.rfind("\x1b[?25h")) << c.what << ": restored again";
+  }
 }
 
 // Every signal whose default ends the process restores the terminal, then
@@ -270,19 +393,16 @@ TEST(TerminalSession, StopGivesTheTerminalBackUntilTheProcessIsContinued) {
     Pty pty;
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     const tcflag_t before = pty.local_modes();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setpgid(0, 0);  // a group that is not orphaned: a stop signal stops it
-      TerminalSession session(pty.slave(), pty.slave());
-      Screen screen(80, 25);
-      TerminalDisplay display(pty.slave(), 80, 25, false);
-      display.draw(screen, false, 2, 3);
-      ::raise(signal_number);
-      const bool quiet = (pty.local_modes() & (ECHO | ISIG)) == 0;
-      display.draw(screen, false, 2, 3);  // the same screen
-      session.restore();
-      ::_exit(quiet ? 0 : 1);
-    }
+    const pid_t child =
+        child_of_its_own_group(pty, [&](TerminalSession& session, TerminalDisplay& display) {
+          const Screen screen(80, 25);
+          display.draw(screen, false, 2, 3);
+          ::raise(signal_number);
+          const bool quiet = (pty.local_modes() & (ECHO | ISIG)) == 0;
+          display.draw(screen, false, 2, 3);  // the same screen
+          session.finish();
+          ::_exit(quiet ? 0 : 1);
+        });
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
@@ -323,7 +443,7 @@ TEST(TerminalSession, SignalAtAModeChangeLeavesTheModesAsBefore) {
       if (c.interrupted) fake.fail(Call::kSetModes, c.nth, EINTR);
       fake.after(Call::kSetModes, c.nth, [] { ::raise(SIGTERM); });
       TerminalSession session(pty.slave(), -1);
-      session.restore();
+      session.finish();
       ::_exit(3);  // not reached: the signal ends the process
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << c.when << ": status " << status;
@@ -340,6 +460,137 @@ TEST(TerminalSession, TerminationSignalLeavesTheCursorWhereTheLastFrameHadIt) {
       in_child_after_a_frame(pty, 5, 81, [](Screen&, TerminalDisplay&) { ::raise(SIGTERM); });
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_TRUE(pty.output().ends_with("\x1b[0m\x1b[5;80H\x1b[?25h"));
+}
+
+// A display whose keyboard is no terminal (standard input /dev/null, a
+// pipe) is put back by a signal that ends the run all the same.
+TEST(TerminalSession, EndingSignalRestoresTheDisplayWhateverTheInput) {
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  for (const int input : {-1, pipe.read_end()}) {
+    Pty pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    const int status = in_child([&] {
+      TerminalSession session(input, pty.slave());
+      ::raise(SIGTERM);
+      ::_exit(3);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << input << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(pty.output(50), "\x1b[0m\x1b[?25h") << input;
+  }
+}
+
+// The signals whose default action neither ends nor stops the process (a
+// resize, a child's end, urgent data, a continue) leave the terminal as the
+// run has it: nothing is written to it and its modes stay the run's.
+TEST(TerminalSession, SignalsThatEndNothingLeaveTheTerminalAsTheRunHasIt) {
+  for (const int signal_number : {SIGWINCH, SIGCHLD, SIGURG, SIGCONT}) {
+    Pty pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    const int status = in_child_after_a_frame(pty, 2, 3, [&](Screen&, TerminalDisplay&) {
+      ::raise(signal_number);
+      ::_exit((pty.local_modes() & (ECHO | ISIG)) == 0 ? 0 : 4);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << signal_number << ": status " << status << " (4: the modes put back)";
+    const std::string out = pty.output(50);
+    EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos) << signal_number << ": restored";
+  }
+}
+
+// A stop that comes in the middle of the last frame: once the process is
+// continued, what was left of that frame is not written as text where the
+// cursor stands; the frame is sent again, whole.
+TEST(TerminalSession, StopThatCutsTheFinalFrameHasItSentAgainWhole) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  Screen screen(80, 25);
+  screen.put(1, 1, "x", 1);
+  const pid_t child = child_of_its_own_group(pty, [&](TerminalSession&, TerminalDisplay& display) {
+    display.draw(Screen(80, 25), false, 3, 7);
+    FakeSystemCalls fake;
+    fake.shorten(Call::kWrite, 1, 4);  // "ESC [ 1 ;" of the last frame's "ESC [ 1 ; 1 H"
+    fake.after(Call::kWrite, 1, [] { ::raise(SIGTSTP); });
+    display.finish(screen, false, 1, 2);
+  });
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  const bool stopped = WIFSTOPPED(status);
+  const std::string at_stop = pty.output(50);
+  ::kill(child, SIGCONT);
+  if (stopped) {
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
+  ASSERT_TRUE(stopped) << "status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(at_stop.ends_with("\x1b[1;\x18\x1b[0m\x1b[3;7H\x1b[?25h")) << at_stop;
+  FrameBuilder whole(80, 25, false);
+  EXPECT_EQ(pty.output(), whole.build_final_frame(screen, false, 1, 2));
+}
+
+// A terminal whose output the user stopped (Ctrl-S) gets the restore's bytes
+// all the same: its output is started again for them. Its modes are put
+// back as they were, flow control on.
+TEST(TerminalSession, OutputStoppedByTheUserGetsTheRestoreAllTheSame) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  struct termios modes {};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &modes), 0);
+  modes.c_iflag |= IXON;
+  ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &modes), 0);
+  const tcflag_t before = pty.local_modes();
+  pty.type("\x13");  // Ctrl-S
+  ASSERT_TRUE(test::output_stopped(pty));
+  const int status = sigterm_in_a_session(pty);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(pty.output(50), "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(pty.local_modes(), before);
+  ASSERT_EQ(::tcgetattr(pty.slave(), &modes), 0);
+  EXPECT_TRUE(modes.c_iflag & IXON);
+}
+
+// A storm of stops, each with a resize and a continue after it: the
+// continue that comes last wins, and the run goes on, however the signals
+// fall on the stop handler's way to stopping.
+TEST(TerminalSession, ContinueThatComesLastLeavesTheRunRunning) {
+  Pty pty;
+  if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  const tcflag_t before = pty.local_modes();
+  const pid_t child = child_of_its_own_group(pty, [](TerminalSession&, TerminalDisplay& display) {
+    Screen screen(80, 25);
+    for (unsigned frame = 0;; ++frame) {
+      screen.put(1, 1, frame % 2 == 0 ? "x" : "y", 1);
+      display.draw(screen, false, 2, 3);
+      ::usleep(200);
+    }
+  });
+  ASSERT_GT(child, 0);
+  test::TerminalReader reader(pty);
+  ASSERT_TRUE(reader.wait_for_bytes());
+  int stopped_after = 0;
+  for (int burst = 0; burst < 20; ++burst) {
+    for (int i = 0; i < 50; ++i) {
+      ::kill(child, SIGTSTP);
+      ::kill(child, SIGWINCH);
+      ::kill(child, SIGCONT);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (test::process_state(child) == 'T') {
+      ++stopped_after;
+      ::kill(child, SIGCONT);
+    }
+  }
+  ::kill(child, SIGTERM);
+  ::kill(child, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  reader.stop();
+  EXPECT_EQ(stopped_after, 0) << "bursts after which the run stood stopped, of 20";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(pty.local_modes(), before);
 }
 
 TEST(KeyWait, KeysTypedBeforeThePauseEndsDoNotAnswer) {

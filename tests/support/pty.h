@@ -12,8 +12,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -128,5 +133,77 @@ std::chrono::steady_clock::duration wait_with_keys_typed_after(Pty& pty,
   typist.join();
   return waited;
 }
+
+// Whether the terminal's output stands stopped (Ctrl-S typed, which the
+// terminal takes a moment to act on), waiting up to 2 s for it. Bytes that
+// still get through on the way are read and dropped.
+inline bool output_stopped(Pty& pty) {
+  const int flags = ::fcntl(pty.slave(), F_GETFL);
+  ::fcntl(pty.slave(), F_SETFL, flags | O_NONBLOCK);
+  bool stopped = false;
+  for (int tries = 0; tries < 200 && !stopped; ++tries) {
+    stopped = ::write(pty.slave(), "z", 1) < 0 && errno == EAGAIN;
+    if (!stopped) pty.output(10);
+  }
+  ::fcntl(pty.slave(), F_SETFL, flags);
+  return stopped;
+}
+
+// The state letter of a process, as /proc shows it ('T' stopped, 'Z' a
+// zombie); '?' when it cannot be read.
+inline char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// Reads all the terminal gives, from a thread of its own, so that a program
+// that draws on it for long is never held up by a full terminal.
+class TerminalReader {
+ public:
+  explicit TerminalReader(Pty& pty)
+      : thread_([this, &pty] {
+          while (!stop_) {
+            struct pollfd waiting {};
+            waiting.fd = pty.master();
+            waiting.events = POLLIN;
+            if (::poll(&waiting, 1, 10) <= 0 || (waiting.revents & POLLIN) == 0) continue;
+            char block[4096];
+            const ssize_t n = ::read(pty.master(), block, sizeof block);
+            if (n <= 0) continue;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            read_.append(block, static_cast<std::size_t>(n));
+          }
+        }) {}
+  ~TerminalReader() { stop(); }
+  TerminalReader(const TerminalReader&) = delete;
+  TerminalReader& operator=(const TerminalReader&) = delete;
+
+  // Waits up to 5 s for the first bytes.
+  bool wait_for_bytes() {
+    for (int tries = 0; tries < 500; ++tries) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!read_.empty()) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // Ends the reading; gives all that was read.
+  std::string stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return read_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string read_;
+  std::thread thread_;
+};
 
 }  // namespace tarnwick::test

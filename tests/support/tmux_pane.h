@@ -189,6 +189,7 @@ struct PaneOptions {
   // (a path in the test's folder) instead of the terminal.
   std::string input_file;
   std::string output_file;
+  bool append_output = false;  // output_file appended to (>>), not cut
   // Shell text run by the process that then becomes the program, just before
   // the program starts (`trap '' HUP` to start it with SIGHUP ignored, a
   // ulimit). Its positional parameters are its own only inside a function.
@@ -637,7 +638,7 @@ class TmuxPane {
       command.append(shell_quote(options_.input_file));
     }
     if (!options_.output_file.empty()) {
-      command.append(" > ");
+      command.append(options_.append_output ? " >> " : " > ");
       command.append(shell_quote(options_.output_file));
     }
     line({command});

@@ -1,14 +1,22 @@
 // A fatal error at the console: the report below the title, the key prompt,
 // the wait for a key pressed after the pause, and what is left of that key.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/param_name.h"
+#include "support/pty.h"
 #include "support/sanitized.h"
 #include "terminal/terminal_fixture.h"
 
@@ -39,6 +47,24 @@ class KeyPromptTest : public TerminalTest {
     expected.put(5, 1, shown.row(5));
     expected.put(7, 1, "Hit any key to return to system");
     EXPECT_SCREEN(shown, expected.rows());
+  }
+
+  // Once the prompt is shown on any row and the program waits for the key:
+  // SIGTERM ends the run by that signal, the keyboard's modes put back.
+  static void expect_sigterm_at_the_key_wait_puts_the_modes_back(TmuxPane& pane) {
+    ASSERT_TRUE(pane.wait_for_screen(
+        [](const PaneScreen& shown) {
+          for (unsigned row = 1; row <= 25; ++row) {
+            if (shown.row(row).starts_with("Hit any key to return to system")) return true;
+          }
+          return false;
+        },
+        "the key prompt"));
+    ASSERT_TRUE(wait_for_key_wait(pane));
+
+    kill(pane.program_pid(), SIGTERM);
+    ASSERT_EQ(pane.wait_for_exit(), 128 + SIGTERM);
+    EXPECT_EQ(pane.modes_after(), pane.modes_before());
   }
 
   // After the key: the cursor shown at row 8 column 1, below the prompt.
@@ -169,19 +195,98 @@ TEST_F(KeyPromptTest, SignalWhileARunWithoutMemoryWaitsForTheKey) {
                      "TARNWICK_FAIL_MALLOC=1"};
   TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
   ASSERT_TRUE(start_run(pane));
-  ASSERT_TRUE(pane.wait_for_screen(
-      [](const PaneScreen& shown) {
-        for (unsigned row = 1; row <= 25; ++row) {
-          if (shown.row(row).starts_with("Hit any key to return to system")) return true;
-        }
-        return false;
-      },
-      "the key prompt"));
-  ASSERT_TRUE(wait_for_key_wait(pane));
+  expect_sigterm_at_the_key_wait_puts_the_modes_back(pane);
+}
 
-  kill(pane.program_pid(), SIGTERM);
-  ASSERT_EQ(pane.wait_for_exit(), 128 + SIGTERM);
-  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+// A run whose standard output is appended to one of its dayfiles: the run
+// moves it off that file onto the terminal of standard error, and reports
+// 55 there, at the console again.
+struct MovedOff {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* appended_to;
+};
+
+inline void PrintTo(const MovedOff& moved, std::ostream* os) { *os << moved.name; }
+
+const MovedOff kMovedOff[] = {
+    {"OffTheOutput", {"DAY.LST", "OUT.LST"}, "OUT.LST"},  // 55 as the output is made
+    {"OffTheInput", {"DAY.LST", "NEW.LST"}, "DAY.LST"},   // 55 as the input is opened
+};
+
+// The dayfiles of such a run, in folder.
+void write_moved_off_dayfiles(const std::filesystem::path& folder) {
+  write_file(folder / "DAY.LST", "(1) Download A\r\n");
+  write_file(folder / "OUT.LST", "old\r\n");
+}
+
+class MovedOffPromptTest : public KeyPromptTest, public ::testing::WithParamInterface<MovedOff> {};
+
+// The key prompt of such a run holds the keyboard as any other does: a
+// signal that ends the run there puts the keyboard's modes back.
+TEST_P(MovedOffPromptTest, SignalAtThePromptPutsTheModesBack) {
+  write_moved_off_dayfiles(folder_.path());
+  PaneOptions options;
+  options.output_file = GetParam().appended_to;
+  options.append_output = true;
+  TmuxPane pane(folder_.path(), GetParam().arguments, options);
+  ASSERT_TRUE(start_run(pane));
+  expect_sigterm_at_the_key_wait_puts_the_modes_back(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, MovedOffPromptTest, ::testing::ValuesIn(kMovedOff),
+                         [](const ::testing::TestParamInfo<MovedOff>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The same on a pseudo-terminal that a child of the test holds as its
+// controlling terminal, the run started in it: SIGTERM once the key wait has
+// the keyboard (its canonical mode off).
+TEST(MovedOffPromptOnAPseudoTerminal, SignalAtThePromptPutsTheModesBack) {
+  for (const MovedOff& moved : kMovedOff) {
+    TempFolder folder;
+    write_moved_off_dayfiles(folder.path());
+    Pty pty;
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    const tcflag_t before = pty.local_modes();
+    const std::string slave_name = ::ptsname(pty.master());
+    const std::string output = (folder / moved.appended_to).string();
+    std::vector<std::string> words = {program_path()};
+    words.insert(words.end(), moved.arguments.begin(), moved.arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setsid();
+      const int tty = ::open(slave_name.c_str(), O_RDWR);  // the controlling terminal now
+      const int out = ::open(output.c_str(), O_WRONLY | O_APPEND);
+      if (tty < 0 || out < 0 || ::chdir(folder.path().c_str()) != 0) ::_exit(126);
+      ::dup2(tty, 0);
+      ::dup2(out, 1);
+      ::dup2(tty, 2);
+      ::close_range(3, ~0U, 0);
+      ::setenv("TERM", "xterm", 1);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::string shown;
+    const bool waiting = poll_until([&] {
+      shown += pty.output(10);
+      return shown.find("Hit any key to return to system") != std::string::npos &&
+             (pty.local_modes() & ICANON) == 0;
+    });
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(waiting) << moved.name << ": no key wait; the terminal showed " << shown;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << moved.name << ": status " << status;
+    EXPECT_NE(shown.find("File already open"), std::string::npos) << moved.name << ": " << shown;
+    EXPECT_EQ(pty.local_modes(), before) << moved.name;
+  }
 }
 
 class AnswerKeyTest : public KeyPromptTest,
@@ -209,7 +314,8 @@ TEST_P(AnswerKeyTest, EndsTheRunAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, AnswerKeyTest,
     ::testing::Values(std::vector<std::string>{"x"}, std::vector<std::string>{"C-c"},
-                      std::vector<std::string>{"C-\\"}, std::vector<std::string>{"Escape"},
+                      std::vector<std::string>{"C-\\"}, std::vector<std::string>{"C-s"},
+                      std::vector<std::string>{"C-q"}, std::vector<std::string>{"Escape"},
                       std::vector<std::string>{"F5"}, std::vector<std::string>{"F12"},
                       std::vector<std::string>{"Up"}, std::vector<std::string>{"Enter"}),
     [](const ::testing::TestParamInfo<std::vector<std::string>>& info) {

@@ -6,8 +6,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <termios.h>
+
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -126,6 +129,50 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationTest,
                          [](const ::testing::TestParamInfo<int>& info) {
                            return signal_name(info.param);
                          });
+
+// With standard input no terminal (</dev/null) the program still draws, and
+// a signal that ends it puts the display back all the same: the cursor
+// shown, the attributes reset for what follows.
+TEST_F(SignalTest, EndWithInputNoTerminalRestoresTheDisplay) {
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  PaneOptions options;
+  options.input_file = "/dev/null";
+  options.text_after_exit = "PROMPT";
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"}, options);
+  ASSERT_TRUE(start_run(pane, fifo));
+
+  kill(pane.program_pid(), SIGTERM);
+  ASSERT_EQ(pane.wait_for_exit(), 128 + SIGTERM);
+  const PaneState state = pane.state();
+  EXPECT_TRUE(state.cursor_visible);
+  const PaneScreen shown = pane.capture(true);
+  ASSERT_GT(state.cursor_column, 6u) << shown.dump();
+  const PaneCell& cell = shown.cell(state.cursor_row, state.cursor_column - 1);
+  EXPECT_TRUE(cell.foreground == kDefaultColour && cell.background == kDefaultColour)
+      << "colours " << cell.foreground << " on " << cell.background;
+}
+
+// A resize during the run is no signal that ends it: the terminal stays the
+// run's, typed keys not echoed, until the run's own end.
+TEST_F(SignalTest, ResizeLeavesTheTerminalToTheRun) {
+  OutputFifo fifo(folder_ / "OUT.LST");
+  ASSERT_TRUE(fifo.ok());
+  TmuxPane pane(folder_.path(), {"DAYFILE.LST", "OUT.LST"});
+  ASSERT_TRUE(start_run(pane, fifo));
+
+  ASSERT_TRUE(pane.resize(100, 30));
+  kill(pane.program_pid(), SIGWINCH);  // the resize's own, once more: surely delivered now
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::optional<struct termios> during = pane.terminal_modes();
+  ASSERT_TRUE(during.has_value());
+  EXPECT_FALSE(during->c_lflag & ECHO) << "the terminal was given back mid-run";
+  EXPECT_FALSE(pane.exit_code().has_value());
+
+  fifo.read_all();
+  ASSERT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(pane.modes_after(), pane.modes_before());
+}
 
 // A signal ignored when the program starts (nohup, `trap '' HUP`) stays
 // ignored: the run goes on to its end, its output complete.
@@ -266,6 +313,7 @@ TEST_P(StalledTerminalTest, SignalEndsTheRunAtOnce) {
   EXPECT_TRUE(ended) << "the program still ran 3 s after the signal";
   ASSERT_EQ(pane.wait_for_exit(), 128 + signal_number);
   EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  EXPECT_TRUE(pane.state().cursor_visible) << "the restoring bytes were dropped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminalTest, ::testing::Values(SIGTERM, SIGHUP),

@@ -3,18 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "internal/control_sequences.h"
 #include "internal/glyphs.h"
 
 namespace tarnwick {
-
-namespace {
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kResetAttributes = "\x1b[0m";
-constexpr std::string_view kEraseAll = "\x1b[2J";
-constexpr std::string_view kGreyOnBlack = "\x1b[37;40m";
-constexpr char kBell = '\x07';
-}  // namespace
 
 FrameBuilder::FrameBuilder(unsigned width, unsigned height, bool utf8)
     : width_(width),
@@ -52,10 +44,9 @@ std::string_view FrameBuilder::build_final_frame(const Screen& screen, bool bell
                                                  unsigned column) {
   out_.clear();
   build(screen, bell);
-  out_.append(kResetAttributes);
   clamp_cursor(row, column);
-  put_cursor(row, column);
-  out_.append(kShowCursor);
+  char restore[control::kLongestRestore];
+  out_.append(restore, control::put_restore(restore, row, column));
   return out_;
 }
 
@@ -72,15 +63,15 @@ void FrameBuilder::build(const Screen& screen, bool bell) {
     build_changes(screen);
   }
   if (bell) {
-    out_.push_back(kBell);
+    out_.push_back(control::kBell);
   }
 }
 
 void FrameBuilder::build_full(const Screen& screen) {
-  out_.append(kHideCursor);
-  out_.append(kResetAttributes);
-  out_.append(kEraseAll);
-  out_.append(kGreyOnBlack);
+  out_.append(control::kHideCursor);
+  out_.append(control::kResetAttributes);
+  out_.append(control::kEraseAll);
+  out_.append(control::kGreyOnBlack);
   for (unsigned r = 1; r <= visible_rows_; ++r) {
     const unsigned char* cells = screen.row(r);
     put_cursor(r, 1);
@@ -114,23 +105,8 @@ void FrameBuilder::build_changes(const Screen& screen) {
 }
 
 void FrameBuilder::put_cursor(unsigned row, unsigned column) {
-  out_.append("\x1b[");
-  put_number(row);
-  out_.push_back(';');
-  put_number(column);
-  out_.push_back('H');
-}
-
-void FrameBuilder::put_number(unsigned value) {
-  char digits[10];
-  unsigned count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) {
-    out_.push_back(digits[--count]);
-  }
+  char placement[control::kLongestPlacement];
+  out_.append(placement, control::put_cursor_placement(placement, row, column));
 }
 
 void FrameBuilder::put_glyphs(const unsigned char* cells, unsigned count) {

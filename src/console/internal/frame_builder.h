@@ -51,7 +51,6 @@ class FrameBuilder {
   void build_full(const Screen& screen);
   void build_changes(const Screen& screen);
   void put_cursor(unsigned row, unsigned column);
-  void put_number(unsigned value);
   void put_glyphs(const unsigned char* cells, unsigned count);
 
   unsigned width_;

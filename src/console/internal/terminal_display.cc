@@ -9,20 +9,11 @@ TerminalDisplay::TerminalDisplay(int fd, unsigned width, unsigned height, bool u
     : fd_(fd), builder_(width, height, utf8) {}
 
 void TerminalDisplay::draw(const Screen& screen, bool bell, unsigned row, unsigned column) {
-  prepare_frame();
-  send(builder_.build_next_frame(screen, bell), row, column);
+  send(screen, bell, row, column, Frame::kNext);
 }
 
 void TerminalDisplay::finish(const Screen& screen, bool bell, unsigned row, unsigned column) {
-  prepare_frame();
-  send(builder_.build_final_frame(screen, bell, row, column), row, column);
-}
-
-// Before every frame: the terminal's size now, and a whole frame when the
-// run was stopped and continued since the last one (others drew meanwhile).
-void TerminalDisplay::prepare_frame() {
-  read_terminal_size();
-  if (continued_since_last_frame()) builder_.invalidate();
+  send(screen, bell, row, column, Frame::kFinal);
 }
 
 void TerminalDisplay::read_terminal_size() {
@@ -34,20 +25,39 @@ void TerminalDisplay::read_terminal_size() {
   builder_.set_terminal_size(size.ws_col, size.ws_row);
 }
 
-void TerminalDisplay::send(std::string_view bytes, unsigned row, unsigned column) {
-  if (bytes.empty()) {
+// Before every frame: the terminal's size now, and a whole frame when the
+// terminal was taken back after a stop (others drew meanwhile). A frame that
+// a stop cut is built again whole and sent again, until one goes out uncut:
+// its rest would be text after the restore's CAN.
+void TerminalDisplay::send(const Screen& screen, bool bell, unsigned row, unsigned column,
+                           Frame frame) {
+  for (;;) {
+    read_terminal_size();
+    if (continued_since_last_frame()) builder_.invalidate();
+    const std::string_view bytes = frame == Frame::kFinal
+                                       ? builder_.build_final_frame(screen, bell, row, column)
+                                       : builder_.build_next_frame(screen, bell);
+    if (bytes.empty()) {
+      return;
+    }
+    int result;
+    bool cut;
+    {
+      FrameWrite write;
+      result = sys::write_all(fd_, bytes.data(), bytes.size(), FrameWrite::cut);
+      cut = FrameWrite::cut();
+    }
+    if (cut) {
+      builder_.invalidate();
+      continue;
+    }
+    builder_.clamp_cursor(row, column);
+    set_restore_cursor(row, column);
+    if (result != 0) {
+      // The terminal shows an unknown part of the frame: draw all of it next.
+      builder_.invalidate();
+    }
     return;
-  }
-  bool written;
-  {
-    FrameWrite frame;
-    written = sys::write_all(fd_, bytes.data(), bytes.size()) == 0;
-  }
-  builder_.clamp_cursor(row, column);
-  set_restore_cursor(row, column);
-  if (!written) {
-    // The terminal shows an unknown part of the frame: draw all of it next.
-    builder_.invalidate();
   }
 }
 

@@ -1,11 +1,10 @@
 // Drawing a Screen on a terminal: each frame is built by a FrameBuilder and
 // written whole to the terminal's descriptor, marked as a frame write so
 // that a restore on a signal that cuts it short first ends the escape
-// sequence it cut. The terminal's size is read before every frame (80 x 25
+// sequence it cut; a frame that a stop cut is sent again whole once the run
+// is continued. The terminal's size is read before every frame (80 x 25
 // when it cannot be told).
 #pragma once
-
-#include <string_view>
 
 #include "console/screen.h"
 #include "internal/frame_builder.h"
@@ -25,9 +24,10 @@ class TerminalDisplay {
   void finish(const Screen& screen, bool bell, unsigned row, unsigned column);
 
  private:
-  void prepare_frame();
+  enum class Frame { kNext, kFinal };
+
   void read_terminal_size();
-  void send(std::string_view bytes, unsigned row, unsigned column);
+  void send(const Screen& screen, bool bell, unsigned row, unsigned column, Frame frame);
 
   int fd_;
   FrameBuilder builder_;

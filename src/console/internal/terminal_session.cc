@@ -1,141 +1,226 @@
 #include "internal/terminal_session.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
+#include <termios.h>
+#include <ucontext.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 
 #include "base/contract.h"
+#include "internal/control_sequences.h"
+#include "internal/signal_safe_terminal.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
 
 namespace {
 
-// What the signal handler needs, set before the handlers are installed.
-volatile sig_atomic_t g_active = 0;
-volatile sig_atomic_t g_armed = 0;
-volatile sig_atomic_t g_drawing = 0;    // a frame is being written
-volatile sig_atomic_t g_continued = 0;  // stopped and continued since the last frame
-int g_input_fd = -1;
-int g_display_fd = -1;
-bool g_have_modes = false;
-struct termios g_modes {};
-sigset_t g_handled;   // the signals that have the handler that ends the process
-sigset_t g_stopping;  // those that have the handler that stops it
-sigset_t g_blocked;   // both: held off while a handler runs
-struct sigaction g_stop_action {};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<unsigned>::is_always_lock_free,
+              "the signal handlers read these: only a lock-free atomic is safe there");
 
-constexpr char kCancel = '\x18';  // CAN: ends a control sequence cut short
-constexpr char kResetAttributes[] = "\x1b[0m";
-constexpr char kShowCursor[] = "\x1b[?25h";
-char g_cursor[32];  // the cursor placement of the last frame, or empty
-volatile sig_atomic_t g_cursor_length = 0;
+// The session's state, shared with its signal handlers: one copy of each
+// fact, with who sets it and while it holds. A handler can come at any
+// moment, so what the program changes while the handlers are in place is an
+// atomic, and what an atomic guards is complete before the atomic says so.
+struct SessionState {
+  // The session in place, or nullptr: set by its constructor and cleared by
+  // its destructor. The handlers do not read it.
+  TerminalSession* current = nullptr;
 
-std::size_t copy_out(char* to, const char* from, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
-  return count;
-}
+  // The keyboard whose modes are the session's, or -1: set by take_keyboard
+  // once modes_before holds its modes, before they are changed; -1 again
+  // once finish() has put them back.
+  std::atomic<int> keyboard{-1};
+  // The keyboard's modes before the session changed them: while keyboard is
+  // not -1.
+  struct termios modes_before {};
 
-// Whether the process may act on the terminal fd without being stopped for
-// it (SIGTTOU): no other process group is in its foreground, or it is not
-// the controlling terminal. For the handler: async-signal-safe calls only.
-bool in_foreground_now(int fd) {
-  const pid_t foreground = ::tcgetpgrp(fd);
-  return foreground < 0 || foreground == ::getpgrp();
-}
+  // The terminal drawn on, or -1 (stream mode, and after finish(), the last
+  // frame having put it back): set by the constructor.
+  std::atomic<int> display{-1};
+  // The console's cursor as of the last frame, row << 16 | column, or 0
+  // before the first: set by set_restore_cursor in one store, so that a
+  // handler never sees it half changed.
+  std::atomic<unsigned> cursor{0};
+  // A frame is being written: set and cleared by FrameWrite.
+  std::atomic<bool> in_frame{false};
+  // A stop came while a frame was written: set by the stop handler, cleared
+  // as the next frame begins.
+  std::atomic<bool> frame_cut{false};
 
-// As much of the bytes as the terminal takes now, without waiting for it:
-// O_NONBLOCK is set on the descriptor's open file for the write and put
-// back at once. (A descriptor of its own, opened on the terminal anew, would
-// need the right to open it, which a run after su may not have, and would
-// take a descriptor for the whole run; a dup shares the open file and its
-// flags.) A terminal that is full (a stalled link) has the output it holds,
-// the rest of the frames, thrown away once, to make room: the restoring
-// bytes then go out as soon as it is read again. Not from the background,
-// where that would stop the process (SIGTTOU). Bytes it still does not take
-// (its output stopped, as Ctrl-S does) are dropped.
-void write_without_waiting(int fd, const char* bytes, std::size_t count) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  const bool was_blocking = (flags & O_NONBLOCK) == 0;
-  if (was_blocking && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
-  bool flushed = false;
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN && !flushed) {
-      flushed = true;
-      if (in_foreground_now(fd) && ::tcflush(fd, TCOFLUSH) == 0) continue;
-    }
-    if (written <= 0) break;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  if (was_blocking) ::fcntl(fd, F_SETFL, flags);
-}
+  // The signals that have the session's handlers (those that end or stop
+  // the process by default and had that default when the handlers were
+  // installed), and of them those that stop it: set before the handlers
+  // are installed, emptied after they are removed. Empty while none are.
+  sigset_t handled;
+  sigset_t stopping;
+  // The handlers are installed: set as they are, cleared as they are removed.
+  bool installed = false;
+  // SIGCONT has the continue handler: set with the others.
+  bool continue_handled = false;
 
-void restore_display(int fd) {
-  char bytes[64];
+  // A stop gave the terminal back (from its foreground), and no continue in
+  // the foreground has taken it again since: set and cleared by the
+  // handlers.
+  std::atomic<bool> given_back{false};
+  // The keyboard's modes at that stop, to be in force again when the
+  // terminal is taken back: while given_back and keyboard_at_stop.
+  struct termios modes_at_stop {};
+  bool keyboard_at_stop = false;
+  // A continue came while a stop handler was on its way to stopping (or
+  // about to start, its signal already taken): the continue wins over that
+  // stop. Set by the continue handler, cleared by the stop handler as it
+  // ends.
+  std::atomic<bool> continued_in_stop{false};
+  // The terminal was taken back since the display last asked: its next
+  // frame is drawn whole. Set by the handlers, cleared by
+  // continued_since_last_frame().
+  std::atomic<bool> redraw{false};
+};
+
+SessionState g_session;
+
+// The display's restore: CAN first when a frame was cut, then the
+// attributes reset, the cursor of the last frame, the cursor shown.
+void put_display_back(int fd) {
+  char bytes[1 + control::kLongestRestore];
   std::size_t n = 0;
-  if (g_drawing) bytes[n++] = kCancel;
-  n += copy_out(bytes + n, kResetAttributes, sizeof kResetAttributes - 1);
-  n += copy_out(bytes + n, g_cursor, static_cast<std::size_t>(g_cursor_length));
-  n += copy_out(bytes + n, kShowCursor, sizeof kShowCursor - 1);
+  if (g_session.in_frame) bytes[n++] = control::kCancel;
+  const unsigned cursor = g_session.cursor;
+  n += control::put_restore(bytes + n, cursor >> 16, cursor & 0xFFFF);
   write_without_waiting(fd, bytes, n);
 }
 
-void set_input_modes(const struct termios& modes) {
-  while (::tcsetattr(g_input_fd, TCSANOW, &modes) != 0 && errno == EINTR) {
+// The terminal put back for a signal, where the run is in its foreground:
+// the display restored, the keyboard's modes as before the session. Whether
+// anything was put back.
+bool put_terminal_back() {
+  bool put_back = false;
+  const int display = g_session.display;
+  if (display >= 0 && may_act_now(display)) {
+    put_display_back(display);
+    put_back = true;
   }
+  const int keyboard = g_session.keyboard;
+  if (keyboard >= 0 && may_act_now(keyboard)) {
+    set_modes_now(keyboard, g_session.modes_before);
+    put_back = true;
+  }
+  return put_back;
 }
 
-void restore_terminal() {
-  if (!g_armed) return;
-  if (g_display_fd >= 0) restore_display(g_display_fd);
-  if (g_have_modes) set_input_modes(g_modes);
+// After a continue: in the terminal's foreground, the terminal taken again
+// if a stop gave it back (the keyboard's modes of the stop in force, the
+// display drawn whole at its next frame). In the background nothing: the
+// continue that brings the run to the foreground takes it.
+void take_terminal_back() {
+  if (!g_session.given_back) return;
+  const int keyboard = g_session.keyboard;
+  const int terminal = keyboard >= 0 ? keyboard : g_session.display.load();
+  if (terminal < 0 || !may_act_now(terminal)) return;
+  if (keyboard >= 0 && g_session.keyboard_at_stop) set_modes_now(keyboard, g_session.modes_at_stop);
+  g_session.given_back = false;
+  g_session.redraw = true;
 }
 
-// The signal's default action from now on, and the signal raised: still
-// blocked inside the handler, it is pending until it is unblocked.
-void raise_with_default_action(int signal_number) {
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  ::sigaction(signal_number, &default_action, nullptr);
-  ::raise(signal_number);
+void set_action(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+extern "C" void give_back_and_stop(int signal_number);
+
+// The stop handler's action, put back after each stop.
+void install_stop_handler(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = give_back_and_stop;
+  action.sa_mask = g_session.handled;  // one restore at a time
+  ::sigaction(signal_number, &action, nullptr);
 }
 
 // Delivered, and so the process ended, as soon as the handler returns.
-extern "C" void restore_and_end(int signal_number) {
+extern "C" void put_back_and_end(int signal_number) {
   const int saved_errno = errno;
-  restore_terminal();
-  raise_with_default_action(signal_number);
+  put_terminal_back();
+  set_action(signal_number, SIG_DFL);
+  ::raise(signal_number);  // held off in the handler: pending until it returns
   errno = saved_errno;
 }
 
-// A stop (SIGTSTP, SIGTTIN, SIGTTOU): the terminal put back as for an end
-// while the process is stopped, by the signal's default action. When it is
-// continued, the terminal is the run's again: the keyboard's modes as they
-// were at the stop (not from the background, where that would stop the
-// process again), and the display drawn whole at its next frame, over
-// whatever was shown meanwhile.
-extern "C" void restore_and_stop(int signal_number) {
+// The stop itself, the signal's default action: the signal raised while it
+// is held off (as it is in its handler), then let through, so that the
+// process stops here until it is continued. Unless a continue came since
+// the signal was taken: the raised stop is then thrown away (an ignored
+// signal is no longer pending). A continue that comes after the raise
+// throws the pending stop away by itself, as the system does with any.
+void stop_unless_continued(int signal_number) {
+  set_action(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  if (g_session.continued_in_stop) {
+    set_action(signal_number, SIG_IGN);
+  } else {
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigset_t in_handler;
+    ::sigprocmask(SIG_UNBLOCK, &just_this, &in_handler);  // stopped here until continued
+    ::sigprocmask(SIG_SETMASK, &in_handler, nullptr);
+  }
+  install_stop_handler(signal_number);
+}
+
+// A stop (SIGTSTP, SIGTTIN, SIGTTOU): the terminal given back, as for an
+// end, while the process is stopped; taken again once it is continued. A
+// frame that the stop cuts is sent again whole. The flag of a continue that
+// won is cleared with SIGCONT held off until the handler has returned: a
+// continue after that is one outside any stop.
+extern "C" void give_back_and_stop(int signal_number) {
   const int saved_errno = errno;
-  struct termios at_stop {};
-  const bool keep = g_armed && g_have_modes && ::tcgetattr(g_input_fd, &at_stop) == 0;
-  restore_terminal();
-  raise_with_default_action(signal_number);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);  // stopped here until continued
-  ::sigaction(signal_number, &g_stop_action, nullptr);
-  if (g_armed) {
-    if (keep && in_foreground_now(g_input_fd)) set_input_modes(at_stop);
-    g_continued = 1;
+  if (g_session.in_frame) g_session.frame_cut = true;
+  if (!g_session.given_back) {
+    const int keyboard = g_session.keyboard;
+    g_session.keyboard_at_stop = keyboard >= 0 && may_act_now(keyboard) &&
+                                 ::tcgetattr(keyboard, &g_session.modes_at_stop) == 0;
+    g_session.given_back = put_terminal_back();
+  }
+  stop_unless_continued(signal_number);
+  take_terminal_back();
+  sigset_t continue_signal;
+  sigemptyset(&continue_signal);
+  sigaddset(&continue_signal, SIGCONT);
+  ::sigprocmask(SIG_BLOCK, &continue_signal, nullptr);
+  g_session.continued_in_stop = false;
+  errno = saved_errno;
+}
+
+// Whether the code that a signal interrupted held a stop signal of the
+// session's off: a stop handler, on its way to stopping or about to start
+// (or the end handler, which ends the process). Nothing else of the program
+// holds them off, and a stop signal held off at the start gets no handler.
+bool in_stop_handler(const sigset_t& interrupted) {
+  for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    if (sigismember(&g_session.stopping, signal_number) == 1 &&
+        sigismember(&interrupted, signal_number) == 1) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// SIGCONT: the system goes on with the process by itself. A continue that
+// comes into a stop handler wins over its stop; one from elsewhere takes
+// the terminal back, if a stop gave it back.
+extern "C" void note_continue(int /*signal_number*/, siginfo_t* /*info*/, void* context) {
+  const int saved_errno = errno;
+  if (in_stop_handler(static_cast<const ucontext_t*>(context)->uc_sigmask)) {
+    g_session.continued_in_stop = true;
+  } else {
+    take_terminal_back();
   }
   errno = saved_errno;
 }
@@ -173,139 +258,129 @@ bool has_default_action(int signal_number) {
 }
 
 // The handler for every signal that ends or stops the process by default
-// and has that default now. A signal number the C library keeps for itself
-// is refused by sigaction and passed over.
+// and has that default now (a stop signal held off at the start is left
+// alone: it could never reach the handler), and the continue handler. A
+// signal number the C library keeps for itself is refused by sigaction and
+// passed over.
 void install_handlers() {
-  sigemptyset(&g_handled);
-  sigemptyset(&g_stopping);
-  sigemptyset(&g_blocked);
+  g_session.installed = true;
+  sigemptyset(&g_session.handled);
+  sigemptyset(&g_session.stopping);
+  sigset_t held_off;
+  ::sigprocmask(SIG_BLOCK, nullptr, &held_off);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     const bool ends = ends_by_default(signal_number);
-    if (!ends && !stops_by_default(signal_number)) continue;
+    const bool stops = stops_by_default(signal_number);
+    if (!ends && !stops) continue;
     if (!has_default_action(signal_number)) continue;
-    sigaddset(ends ? &g_handled : &g_stopping, signal_number);
-    sigaddset(&g_blocked, signal_number);
+    if (stops && sigismember(&held_off, signal_number) == 1) continue;
+    sigaddset(&g_session.handled, signal_number);
+    if (stops) sigaddset(&g_session.stopping, signal_number);
   }
-  struct sigaction action {};
-  action.sa_handler = restore_and_end;
-  action.sa_mask = g_blocked;  // one restore at a time
-  action.sa_flags = 0;
-  g_stop_action = action;
-  g_stop_action.sa_handler = restore_and_stop;
+  struct sigaction ending {};
+  ending.sa_handler = put_back_and_end;
+  ending.sa_mask = g_session.handled;  // one restore at a time
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (sigismember(&g_handled, signal_number) == 1) ::sigaction(signal_number, &action, nullptr);
-    if (sigismember(&g_stopping, signal_number) == 1) {
-      ::sigaction(signal_number, &g_stop_action, nullptr);
+    if (sigismember(&g_session.stopping, signal_number) == 1) {
+      install_stop_handler(signal_number);
+    } else if (sigismember(&g_session.handled, signal_number) == 1) {
+      ::sigaction(signal_number, &ending, nullptr);
     }
+  }
+  g_session.continue_handled = has_default_action(SIGCONT);
+  if (g_session.continue_handled) {
+    struct sigaction continuing {};
+    continuing.sa_sigaction = note_continue;
+    continuing.sa_mask = g_session.handled;
+    continuing.sa_flags = SA_SIGINFO | SA_RESTART;
+    ::sigaction(SIGCONT, &continuing, nullptr);
   }
 }
 
 void remove_handlers() {
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (sigismember(&g_blocked, signal_number) == 1) {
-      ::sigaction(signal_number, &default_action, nullptr);
-    }
+    if (sigismember(&g_session.handled, signal_number) == 1) set_action(signal_number, SIG_DFL);
   }
-  sigemptyset(&g_handled);
-  sigemptyset(&g_stopping);
-  sigemptyset(&g_blocked);
-}
-
-// Whether fd is the controlling terminal and another process group is in
-// its foreground. A terminal that is not the controlling one has no
-// foreground to be left out of.
-bool in_background(int fd) {
-  const pid_t foreground = sys::foreground_group(fd);
-  return foreground >= 0 && foreground != ::getpgrp();
+  if (g_session.continue_handled) set_action(SIGCONT, SIG_DFL);
+  sigemptyset(&g_session.handled);
+  sigemptyset(&g_session.stopping);
+  g_session.continue_handled = false;
+  g_session.installed = false;
 }
 
 }  // namespace
 
-TerminalSession::TerminalSession(int input_fd, int display_fd) : input_fd_(input_fd) {
-  TARNWICK_ASSERT(!g_active, "one terminal session at a time");
-  g_active = 1;
-
-  // A run started in the background (`tarnwick ... &`) leaves the terminal's
-  // modes alone: changing them from there would stop the process.
-  input_modes_saved_ =
-      input_fd >= 0 && !in_background(input_fd) && sys::get_modes(input_fd, &saved_modes_) == 0;
-
-  g_input_fd = input_fd;
-  g_display_fd = display_fd;
-  g_cursor_length = 0;
-  g_drawing = 0;
-  g_have_modes = input_modes_saved_;
-  g_modes = saved_modes_;
-  if (input_modes_saved_ || display_fd >= 0) {
-    g_armed = 1;
-    install_handlers();
-  }
-
-  if (input_modes_saved_) {
-    struct termios quiet = saved_modes_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
-    (void)sys::set_modes(input_fd, &quiet);
-  }
+TerminalSession::TerminalSession(int input_fd, int display_fd) {
+  TARNWICK_ASSERT(g_session.current == nullptr, "one terminal session at a time");
+  g_session.current = this;
+  g_session.cursor = 0;
+  g_session.in_frame = false;
+  g_session.frame_cut = false;
+  g_session.given_back = false;
+  g_session.continued_in_stop = false;
+  g_session.redraw = false;
+  g_session.display = display_fd;
+  if (input_fd >= 0) take_keyboard(input_fd);
+  if (display_fd >= 0 && !g_session.installed) install_handlers();
 }
 
 TerminalSession::~TerminalSession() {
-  restore();
+  finish();
   remove_handlers();
-  g_display_fd = -1;
-  g_have_modes = false;
-  g_active = 0;
+  g_session.current = nullptr;
 }
 
-bool TerminalSession::active() { return g_active != 0; }
+TerminalSession* TerminalSession::current() { return g_session.current; }
 
-void TerminalSession::restore() {
-  if (restored_) {
+// The calls below act on the session that the object is, whose state lies
+// beside the handlers, not in the object.
+// NOLINTBEGIN(readability-convert-member-functions-to-static)
+// NOLINTBEGIN(readability-make-member-function-const)
+bool TerminalSession::holds_keyboard() const { return g_session.keyboard >= 0; }
+
+void TerminalSession::take_keyboard(int fd) {
+  if (holds_keyboard()) {
+    TARNWICK_ASSERT(g_session.keyboard == fd, "one keyboard a session");
     return;
   }
-  restored_ = true;
-  if (input_modes_saved_) {
-    (void)sys::set_modes(input_fd_, &saved_modes_);
+  // A run started in the background (`tarnwick ... &`) leaves the terminal's
+  // modes alone.
+  if (!may_act_on(sys::foreground_group(fd)) || sys::get_modes(fd, &g_session.modes_before) != 0) {
+    return;
   }
-  g_armed = 0;
+  g_session.keyboard = fd;
+  if (!g_session.installed) install_handlers();
+  struct termios quiet = g_session.modes_before;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
+  (void)sys::set_modes(fd, &quiet);
 }
 
-bool continued_since_last_frame() {
-  if (!g_continued) return false;
-  g_continued = 0;
-  return true;
+void TerminalSession::finish() {
+  const int keyboard = g_session.keyboard;
+  if (keyboard >= 0 && may_act_on(sys::foreground_group(keyboard))) {
+    (void)sys::set_modes(keyboard, &g_session.modes_before);
+  }
+  g_session.keyboard = -1;
+  g_session.display = -1;
+}
+// NOLINTEND(readability-make-member-function-const)
+// NOLINTEND(readability-convert-member-functions-to-static)
+
+bool continued_since_last_frame() { return g_session.redraw.exchange(false); }
+
+FrameWrite::FrameWrite() {
+  g_session.frame_cut = false;
+  g_session.in_frame = true;
 }
 
-FrameWrite::FrameWrite() { g_drawing = 1; }
+FrameWrite::~FrameWrite() { g_session.in_frame = false; }
 
-FrameWrite::~FrameWrite() { g_drawing = 0; }
+bool FrameWrite::cut() { return g_session.frame_cut; }
 
 void set_restore_cursor(unsigned row, unsigned column) {
-  // "ESC [ row ; column H", formed by hand: the handler only copies it out.
-  char digits[2][12];
-  int lengths[2] = {0, 0};
-  const unsigned values[2] = {row, column};
-  for (int i = 0; i < 2; ++i) {
-    unsigned value = values[i];
-    do {
-      digits[i][lengths[i]++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-  }
-  // The handler never sees the placement half changed.
-  sigset_t old_mask;
-  ::sigprocmask(SIG_BLOCK, &g_blocked, &old_mask);
-  int n = 0;
-  g_cursor[n++] = '\x1b';
-  g_cursor[n++] = '[';
-  for (int i = 0; i < 2; ++i) {
-    while (lengths[i] > 0) g_cursor[n++] = digits[i][--lengths[i]];
-    g_cursor[n++] = i == 0 ? ';' : 'H';
-  }
-  g_cursor_length = n;
-  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  constexpr unsigned kLargest = 0xFFFF;
+  g_session.cursor =
+      (row < kLargest ? row : kLargest) << 16 | (column < kLargest ? column : kLargest);
 }
 
 }  // namespace tarnwick
