@@ -85,14 +85,7 @@ void Console::clear_screen() {
   cursor_column_ = 1;
 }
 
-void Console::locate(int row, int column) {
-  if (row < 1 || static_cast<unsigned>(row) > height_ || column < 1 ||
-      static_cast<unsigned>(column) > width_) {
-    fatal_error(err::kIllegalFunctionCall);
-  }
-  cursor_row_ = static_cast<unsigned>(row);
-  cursor_column_ = static_cast<unsigned>(column);
-}
+void Console::refuse_place() { fatal_error(err::kIllegalFunctionCall); }
 
 void Console::form_text(std::string_view text) {
   fit(text.size());

@@ -54,7 +54,18 @@ class Console {
 
   // Operations used by the rest of the program.
   void clear_screen();
-  void locate(int row, int column);  // FatalError{5} when outside the screen
+  void locate(int row, int column) {  // FatalError{5} when outside the screen
+    if (row < 1 || static_cast<unsigned>(row) > height_ || column < 1 ||
+        static_cast<unsigned>(column) > width_) {
+      refuse_place();
+    }
+    cursor_row_ = static_cast<unsigned>(row);
+    cursor_column_ = static_cast<unsigned>(column);
+  }
+  // Whether the texts are thrown away (a stream to the null device): then
+  // nothing the print operations and raw texts are given is formed, and
+  // only the cursor's places count.
+  bool discards_texts() const { return discarded(); }
   // The print operations and the raw texts below form nothing when the
   // stream is discarded.
   void print_text(std::string_view text) {
@@ -104,6 +115,7 @@ class Console {
 
  private:
   bool discarded() const { return discard_ && stream_mode_; }
+  [[noreturn]] static void refuse_place();
   void form_text(std::string_view text);
   void form_line(std::string_view text);
   void form_count(std::int32_t value);

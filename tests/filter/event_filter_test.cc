@@ -218,5 +218,51 @@ TEST_F(EventFilterTest, LongestLineIsHeldWhole) {
   EXPECT_EQ(feed({"(12) BAUD CALL"}), (Lines{longest, "(12) BAUD CALL"}));
 }
 
+// The progress's places on a console that lacks them, in each way of
+// showing: the count's column (70) and the line's row (4) are refused with
+// 5 before anything of the line is kept, whether the texts are shown,
+// streamed or thrown away.
+struct ConsoleCase {
+  const char* name;
+  unsigned width;
+  unsigned height;
+  bool stream_mode;
+  bool discarded;
+};
+
+class ProgressOnAConsole : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ProgressOnAConsole, RefusedPlaceEndsTheLineBeforeItIsKept) {
+  Console console(GetParam().width, GetParam().height, GetParam().stream_mode);
+  if (GetParam().discarded) console.discard_stream();
+  EventFilter filter;
+  CollectedLines out;
+  if (GetParam().width >= 70 && GetParam().height >= 4) {
+    filter.process_line("(01) Download x", console, out);
+    EXPECT_EQ(out.lines, Lines{"(01) Download x"});
+    EXPECT_EQ(console.cursor_row(), GetParam().stream_mode ? 4U : 5U);
+    EXPECT_EQ(console.cursor_column(), GetParam().stream_mode ? 2U : 1U);
+    return;
+  }
+  EXPECT_EQ(test::fatal_number([&] { filter.process_line("(01) Download x", console, out); }),
+            err::kIllegalFunctionCall);
+  EXPECT_EQ(out.lines, Lines{});
+  EXPECT_EQ(filter.held_line(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, ProgressOnAConsole,
+                         ::testing::Values(ConsoleCase{"NarrowShown", 69, 25, false, false},
+                                           ConsoleCase{"NarrowStreamed", 69, 25, true, false},
+                                           ConsoleCase{"NarrowDiscarded", 69, 25, true, true},
+                                           ConsoleCase{"ShortShown", 80, 3, false, false},
+                                           ConsoleCase{"ShortStreamed", 80, 3, true, false},
+                                           ConsoleCase{"ShortDiscarded", 80, 3, true, true},
+                                           ConsoleCase{"WholeShown", 80, 25, false, false},
+                                           ConsoleCase{"WholeStreamed", 80, 25, true, false},
+                                           ConsoleCase{"WholeDiscarded", 80, 25, true, true}),
+                         [](const ::testing::TestParamInfo<ConsoleCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace tarnwick
