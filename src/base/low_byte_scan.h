@@ -101,6 +101,16 @@ inline std::uint64_t low_byte_marks(const unsigned char* p) {
   return marks;
 }
 
+// The 64 marks from position from on, of marks kept 64 to a word (bit i of
+// word w for position 64 w + i): bit j for position from + j. Reads the word
+// of from and the one after it.
+inline std::uint64_t marks_from(const std::uint64_t* words, std::size_t from) {
+  const std::size_t word = from / 64;
+  const unsigned shift = from % 64;
+  // The next word shifted in two steps, so that a shift of 0 takes none of it.
+  return words[word] >> shift | (words[word + 1] << 1) << (63 - shift);
+}
+
 // Copies the n bytes of text to out when none of them is a low byte, and
 // says whether it did. The scan and the copy are one pass; when a low byte
 // turns up, the bytes before it may already stand in out, and nothing after

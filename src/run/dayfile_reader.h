@@ -9,6 +9,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "filter/keyword_marks.h"
+#include "filter/line_keeper.h"
 #include "run/host_path.h"
 
 namespace tarnwick {
@@ -31,6 +33,14 @@ class DayfileReader {
   std::string_view read_line();
   void close();  // does nothing when not open
   bool is_open() const;
+
+  // Whoever keeps lines as views of the buffers is told before the reader
+  // writes over them: before each block is read, and before a line is
+  // gathered into a buffer of its own.
+  void tell_before_reuse(LineKeeper& keeper) { keeper_ = &keeper; }
+
+  // The marks of the block in the buffer: where keywords may start in it.
+  const KeywordMarks& keyword_marks() const { return keyword_marks_; }
 
   const std::string& full_path() const;  // the DOS full path it was opened by
   dev_t device() const;                  // identity of the open file
@@ -56,10 +66,16 @@ class DayfileReader {
   std::uint64_t size_at_open_ = 0;  // its size when it was opened; 0 for none
   bool end_ = true;                 // nothing more is delivered
   // One bit for each byte of the buffer: set for the bytes below 0x20, among
-  // them every NUL, LF, CR and Ctrl-Z; made once for each block read.
-  static constexpr std::size_t kMaskWords = kBufferSize / 64;
+  // them every NUL, LF, CR and Ctrl-Z; made once for each block read, in the
+  // same pass as the block's keyword marks.
+  // A word more than the buffer needs, so that the 64 marks from any byte
+  // of it on can be read as two words.
+  static constexpr std::size_t kMaskWords = kBufferSize / 64 + 1;
   static_assert(kBufferSize % 64 == 0);
   std::uint64_t low_bytes_[kMaskWords] = {};
+  KeywordMarks keyword_marks_;
+  static_assert(kBufferSize <= KeywordMarks::kMaxBlock);
+  LineKeeper* keeper_ = nullptr;
   std::unique_ptr<char[]> line_;  // kMaxEventLine bytes
   std::size_t line_length_ = 0;
 };

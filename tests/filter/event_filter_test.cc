@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/fatal_error.h"
 #include "console/console.h"
 #include "filter/event_keyword.h"
+#include "filter/line_keeper.h"
 #include "filter/line_output.h"
 #include "support/fatal_number.h"
 
@@ -209,6 +211,26 @@ TEST_F(EventFilterTest, HeldLineIsAnOwnCopy) {
   EXPECT_EQ(feed({"(01) BAUD CALL"}), (Lines{"(01) Ring", "(01) BAUD CALL"}));
 }
 
+// Held as a view of the lines' buffer, the held line is copied when the
+// buffer is about to be reused, and written from the copy after it.
+TEST_F(EventFilterTest, HeldViewIsCopiedBeforeItsBufferIsReused) {
+  LineKeeper& keeper = filter_.hold_views();
+  std::string buffer = "(01) Ring";
+  filter_.process_line(buffer, console_, out_);
+  EXPECT_EQ(filter_.held_line().data(), buffer.data());  // not copied yet
+  keeper.before_reuse();
+  buffer.assign("(01) Something else entirely");
+  EXPECT_EQ(filter_.held_line(), "(01) Ring");
+  EXPECT_EQ(feed({"(01) BAUD CALL"}), (Lines{"(01) Ring", "(01) BAUD CALL"}));
+  // Told twice, or with the copy already held, it keeps the same line.
+  std::string longest(32766, 'a');
+  filter_.process_line(longest, console_, out_);
+  keeper.before_reuse();
+  keeper.before_reuse();
+  longest.assign("(01) x");
+  EXPECT_EQ(filter_.held_line(), std::string(32766, 'a'));
+}
+
 TEST_F(EventFilterTest, LongestLineIsHeldWhole) {
   std::string longest(32766, 'a');  // the longest event line
   longest.replace(0, 5, "(12) ");
@@ -229,6 +251,11 @@ struct ConsoleCase {
   bool stream_mode;
   bool discarded;
 };
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+  *os << c.width << " x " << c.height << (c.stream_mode ? ", stream" : ", display")
+      << (c.discarded ? " thrown away" : "");
+}
 
 class ProgressOnAConsole : public ::testing::TestWithParam<ConsoleCase> {};
 
