@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "filter/event_keyword_marks.h"
 #include "filter/ghost_flags.h"
-#include "filter/keyword_marks.h"
 #include "filter/line_keeper.h"
 #include "filter/line_output.h"
 

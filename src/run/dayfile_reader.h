@@ -9,7 +9,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "filter/keyword_marks.h"
+#include "filter/event_keyword_marks.h"
 #include "filter/line_keeper.h"
 #include "run/host_path.h"
 

@@ -1,4 +1,4 @@
-#include "filter/keyword_marks.h"
+#include "filter/event_keyword_marks.h"
 
 #include <cstdint>
 #include <cstring>
