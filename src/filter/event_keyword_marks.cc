@@ -1,5 +1,6 @@
 #include "filter/event_keyword_marks.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -40,7 +41,15 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
     mark_low_bytes(block, size, low_bytes);
     return;
   }
-  mark_(block, size, candidates_, low_bytes);
+  mark_(block, size, candidate_bits_, low_bytes);
+  std::size_t count = 0;
+  for (std::size_t word = 0; word * 64 < size; ++word) {
+    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
+      candidates_[count++] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
+    }
+  }
+  candidates_[count] = kEnd;
+  next_ = 0;
   block_ = block;
   size_ = size;
 }
@@ -51,14 +60,17 @@ EventKeyword KeywordMarks::find(std::string_view line) const {
       reinterpret_cast<std::uintptr_t>(line.data()) - reinterpret_cast<std::uintptr_t>(block_);
   const std::size_t size = line.size();
   if (start >= size_ || size > size_ - start) return search_(line);
-  // The marks of 64 positions of the line at a time, from wherever in a
-  // word they start; those from the line's end on cleared. Each candidate
-  // is checked against the line.
+  // The candidates from the line's start to its end, each checked against
+  // the line; the search of a line before the last one starts from the
+  // list's start.
+  std::size_t next = next_;
+  if (next > 0 && candidates_[next - 1] >= start) next = 0;
+  while (candidates_[next] < start) ++next;
+  next_ = next;
+  const std::size_t end = start + size;
   int best = kKeywordCount;
-  for (std::size_t done = 0; done < size && best > 0; done += 64) {
-    std::uint64_t bits = marks_from(candidates_, start + done);
-    if (size - done < 64) bits &= (std::uint64_t{1} << (size - done)) - 1;
-    best = best_of(bits, line.data(), size, done, best);
+  for (; candidates_[next] < end && best > 0; ++next) {
+    best = best_at_pair(line.data(), size, candidates_[next] - start, best);
   }
   return keyword_of(best);
 }
