@@ -117,6 +117,29 @@ void Console::form_line(std::string_view text) {
   line_end();
 }
 
+// A text without bytes below 0x20 is what form_line makes of it: whole into
+// the row or the stream when it can, else by the general way, where it
+// holds nothing that acts.
+void Console::form_plain_line(std::string_view text) {
+  if (stream_mode_) {
+    fit(text.size());
+    if (!stream_->put_known_plain_line(text)) {
+      stream_->put_text(text);
+      stream_->put_line_end();
+    }
+    stream_column_ = 1;
+    return;
+  }
+  if (text.size() <= width_ + 1 - cursor_column_) {
+    put_in_row(text);
+    screen_line_end();
+    return;
+  }
+  fit(text.size());
+  write_plain(text);
+  line_end();
+}
+
 void Console::form_count(std::int32_t value) {
   const CountText& count = counts_.of(value);
   if (stream_mode_) {

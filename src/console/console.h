@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "console/count_text.h"
+#include "console/plain_text.h"
 #include "console/screen.h"
 
 namespace tarnwick {
@@ -74,6 +75,11 @@ class Console {
   void print_line(std::string_view text) {
     if (!discarded()) form_line(text);
   }
+  // The same for a text known to hold no byte below 0x20: the same bytes
+  // and screen, without a look at them.
+  void print_line(PlainText text) {
+    if (!discarded()) form_plain_line(text.view());
+  }
   void print_count(std::int32_t value) {
     if (!discarded()) form_count(value);
   }
@@ -118,6 +124,7 @@ class Console {
   [[noreturn]] static void refuse_place();
   void form_text(std::string_view text);
   void form_line(std::string_view text);
+  void form_plain_line(std::string_view text);
   void form_count(std::int32_t value);
   void fit(std::size_t length);
   void write_text(std::string_view text);

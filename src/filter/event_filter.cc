@@ -9,6 +9,13 @@
 
 namespace tarnwick {
 
+namespace {
+
+// The blanks that wipe the line's place before each line.
+constexpr PlainText kBlanks = layout::kLineBlanks;
+
+}  // namespace
+
 // Memory that runs out here is reported by the run, by the step it ran out
 // in: "Out of memory" at the start, "Out of string space" for a line.
 EventFilter::EventFilter() {
@@ -67,7 +74,7 @@ void EventFilter::show_progress(std::string_view line, Console& console) const {
   }
   console.print_count(line_count_);
   console.locate(layout::kLineRow, layout::kLineColumn);
-  console.print_line(layout::kLineBlanks);
+  console.print_line(kBlanks);
   console.locate(layout::kLineRow, layout::kLineColumn);
   console.print_line(line);
 }

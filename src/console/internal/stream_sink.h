@@ -56,6 +56,20 @@ class StreamSink {
     used_ += text.size() + 2;
     return true;
   }
+  // A text known to hold no byte below 0x20, and CR LF, when they leave room
+  // to spare and the sink is not on a terminal: one copy. False, and nothing
+  // put, otherwise.
+  bool put_known_plain_line(std::string_view text) {
+    if (safe_for_terminal_ || text.size() + 2 >= room()) {
+      return false;
+    }
+    char* const at = buffer_.get() + used_;
+    copy_text(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    used_ += text.size() + 2;
+    return true;
+  }
   // The first length bytes of bytes, known to hold no byte below 0x20, and
   // CR LF, when they leave room to spare: one copy of the whole array (what
   // lies past the text is not counted). False, and nothing put, otherwise.
