@@ -205,15 +205,6 @@ void Console::finish_console() {
   }
 }
 
-// The fit rule: a text of length bytes that does not fit in the rest of the
-// row, and does not start in column 1, starts after a line end.
-void Console::fit(std::size_t length) {
-  const unsigned column = stream_mode_ ? stream_column_ : cursor_column_;
-  if (column != 1 && static_cast<std::uint64_t>(column) + length - 1 > width_) {
-    line_end();
-  }
-}
-
 void Console::write_text(std::string_view text) {
   if (stream_mode_) {
     write_stream(text);

@@ -126,7 +126,14 @@ class Console {
   void form_line(std::string_view text);
   void form_plain_line(std::string_view text);
   void form_count(std::int32_t value);
-  void fit(std::size_t length);
+  // The fit rule: a text of length bytes that does not fit in the rest of
+  // the row, and does not start in column 1, starts after a line end.
+  void fit(std::size_t length) {
+    const unsigned column = stream_mode_ ? stream_column_ : cursor_column_;
+    if (column != 1 && static_cast<std::uint64_t>(column) + length - 1 > width_) {
+      line_end();
+    }
+  }
   void write_text(std::string_view text);
   void write_plain(std::string_view text);
   void write_display(std::string_view text);
