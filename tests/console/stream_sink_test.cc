@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/plain_text.h"
+#include "internal/glyphs.h"
 #include "internal/terminal_display.h"
 #include "support/pipe.h"
 
@@ -110,6 +111,24 @@ TEST(StreamSink, OnATerminalOnlyPrintableBytesAndLineEndsGoOut) {
   sink.put_line_end();
   sink.flush();
   EXPECT_EQ(file.content(), "a?[31mb??????~ \r\n");  // CR and LF given as text too
+}
+
+// Every byte of a text goes to a terminal as the display shows it on a
+// terminal without UTF-8: the one rule of what may be shown as it is.
+TEST(StreamSink, OnATerminalEachByteIsItsPlainGlyph) {
+  std::string every_byte;
+  std::string glyphs;
+  for (int b = 0; b < 256; ++b) {
+    every_byte += static_cast<char>(b);
+    glyphs += ascii_glyph(static_cast<unsigned char>(b));
+  }
+  TempFile file;
+  StreamSink sink(file.fd(), true);
+  sink.put_text(every_byte);
+  sink.flush();
+  EXPECT_EQ(file.content(), glyphs);
+  EXPECT_EQ(glyphs.substr(0x1F, 3), "? !");
+  EXPECT_EQ(glyphs.substr(0x7D, 3), "}~?");
 }
 
 TEST(StreamSink, ARefusedWriteIsPassedOver) {

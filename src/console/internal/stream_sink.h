@@ -3,8 +3,9 @@
 // collects everything (for the tests).
 //
 // Texts and line ends are given apart, so that a sink on a terminal can show
-// every byte of a text outside 0x20..0x7E as '?' (no byte of a dayfile may act
-// on the user's terminal) while the line ends stay CR LF. To a file or a pipe
+// every byte of a text as its plain glyph (ascii_glyph: outside 0x20..0x7E a
+// '?'; no byte of a dayfile may act on the user's terminal) while the line
+// ends stay CR LF. To a file or a pipe
 // the bytes go unchanged.
 //
 // A failed write is passed over: the bytes it refused are dropped and the run
