@@ -102,6 +102,8 @@ constexpr NibbleTables kNibbles = make_nibble_tables();
 struct Avx2 {
   static constexpr std::size_t kStep = 32;
 
+  static int best_in_short_or_long_line(const char* data, std::size_t size);
+
   __attribute__((target("avx2"))) static __m256i table_of(const unsigned char (&table)[16]) {
     const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
     return _mm256_broadcastsi128_si256(half);
@@ -134,6 +136,11 @@ struct Avx2 {
     return static_cast<unsigned>(_mm256_movemask_epi8(low));
   }
 };
+
+__attribute__((target("avx2"), flatten, noinline)) int Avx2::best_in_short_or_long_line(
+    const char* data, std::size_t size) {
+  return keyword_match::best_in_short_or_long_line<Avx2>(data, size);
+}
 
 }  // namespace
 

@@ -40,6 +40,8 @@ static_assert(keywords_pass_the_filter());
 struct Sse2 {
   static constexpr std::size_t kStep = 16;
 
+  static int best_in_short_or_long_line(const char* data, std::size_t size);
+
   static unsigned candidates(const char* p) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
@@ -54,6 +56,10 @@ struct Sse2 {
 
   static unsigned low_bytes(const char* p) { return low_bytes_at(p); }
 };
+
+int Sse2::best_in_short_or_long_line(const char* data, std::size_t size) {
+  return keyword_match::best_in_short_or_long_line<Sse2>(data, size);
+}
 
 }  // namespace
 

@@ -6,7 +6,10 @@
 //                             p[0] to p[kStep], so that each position's byte
 //                             pair is seen,
 //   Isa::low_bytes(p)         the mask of the bytes below 0x20 among the
-//                             kStep bytes at p.
+//                             kStep bytes at p,
+//   Isa::best_in_short_or_long_line(data, size)
+//                             best_in_short_or_long_line<Isa>, compiled out
+//                             of line for the instruction set.
 // Each is inlined into the instruction set's own functions, which are
 // compiled for it (target(...) with flatten), so that no step is a call.
 #pragma once
@@ -20,34 +23,19 @@
 
 namespace tarnwick::keyword_match {
 
-// The best keyword of a line, by candidates of kStep positions at a time,
-// each checked as the portable search does. Every load lies inside the line:
-// a line too short for one step is copied into a padded block first; lines
-// of up to three steps take two or three loads, the last from the line's
-// end, and no loop; longer lines take whole steps and the rest from their
-// end, masking what the loop has done.
+// The best keyword of a line of fewer than one step or more than three, by
+// candidates of kStep positions at a time, each checked as the portable
+// search does: a short line is copied into a padded block first; a long one
+// takes whole steps and the rest from its end, masking what the loop has
+// done. Every load lies inside the line.
 template <typename Isa>
-inline int best_in_line(const char* data, std::size_t size) {
+inline int best_in_short_or_long_line(const char* data, std::size_t size) {
   constexpr std::size_t kStep = Isa::kStep;
   constexpr std::size_t kReach = kStep + 1;  // bytes one step reads
-  static_assert(2 * kStep <= 64, "two steps' candidates fit in one 64-bit mask");
   if (size < kReach) {
     char padded[kReach + kStep] = {};
     if (size > 0) std::memcpy(padded, data, size);
     return best_of(Isa::candidates(padded), data, size, 0, kKeywordCount);
-  }
-  if (size <= 3 * kStep + 1) {
-    const std::size_t last = size - kReach;  // where the load of the last positions starts
-    const std::uint64_t tail = Isa::candidates(data + last);
-    const std::uint64_t head = Isa::candidates(data);
-    if (size <= 2 * kStep + 1) {
-      return best_of(head | tail << last, data, size, 0, kKeywordCount);
-    }
-    // The first two steps in one mask, the rest of the last load after them.
-    const std::uint64_t middle = Isa::candidates(data + kStep);
-    const int best = best_of(head | middle << kStep, data, size, 0, kKeywordCount);
-    if (best == 0) return best;
-    return best_of(tail >> (2 * kStep - last), data, size, 2 * kStep, best);
   }
   int best = kKeywordCount;
   std::size_t base = 0;
@@ -63,6 +51,31 @@ inline int best_in_line(const char* data, std::size_t size) {
     }
   }
   return best;
+}
+
+// The best keyword of a line: lines of one to three steps, nearly all, take
+// two or three loads, the last from the line's end, and no loop; the others
+// go to the instruction set's own copy of the walk above
+// (Isa::best_in_short_or_long_line), kept out of this one's way.
+template <typename Isa>
+inline int best_in_line(const char* data, std::size_t size) {
+  constexpr std::size_t kStep = Isa::kStep;
+  constexpr std::size_t kReach = kStep + 1;
+  static_assert(2 * kStep <= 64, "two steps' candidates fit in one 64-bit mask");
+  if (size < kReach || size > 3 * kStep + 1) {
+    return Isa::best_in_short_or_long_line(data, size);
+  }
+  const std::size_t last = size - kReach;  // where the load of the last positions starts
+  const std::uint64_t tail = Isa::candidates(data + last);
+  const std::uint64_t head = Isa::candidates(data);
+  if (size <= 2 * kStep + 1) {
+    return best_of(head | tail << last, data, size, 0, kKeywordCount);
+  }
+  // The first two steps in one mask, the rest of the last load after them.
+  const std::uint64_t middle = Isa::candidates(data + kStep);
+  const int best = best_of(head | middle << kStep, data, size, 0, kKeywordCount);
+  if (best == 0) return best;
+  return best_of(tail >> (2 * kStep - last), data, size, 2 * kStep, best);
 }
 
 // The marks of a block, 64 bytes to a word, bit i of word w for byte
