@@ -101,16 +101,6 @@ inline std::uint64_t low_byte_marks(const unsigned char* p) {
   return marks;
 }
 
-// The 64 marks from position from on, of marks kept 64 to a word (bit i of
-// word w for position 64 w + i): bit j for position from + j. Reads the word
-// of from and the one after it.
-inline std::uint64_t marks_from(const std::uint64_t* words, std::size_t from) {
-  const std::size_t word = from / 64;
-  const unsigned shift = from % 64;
-  // The next word shifted in two steps, so that a shift of 0 takes none of it.
-  return words[word] >> shift | (words[word + 1] << 1) << (63 - shift);
-}
-
 // Copies the n bytes of text to out, sixteen at a time, the last sixteen
 // overlapping those before them: for texts of tens of bytes, as a line is,
 // fewer steps than a call of memcpy or a string move.

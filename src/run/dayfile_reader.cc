@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "base/fatal_error.h"
-#include "base/low_byte_scan.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
 #include "system/system_calls.h"
@@ -144,19 +143,21 @@ bool DayfileReader::read_next_block() {
 // of a line from its marks.
 void DayfileReader::index_block() { keyword_marks_.mark(buffer_.get(), fill_, low_bytes_); }
 
-// The first NUL, LF, CR or Ctrl-Z of the block at or after from, or fill_:
-// the marks of 64 bytes at a time, from wherever in a word they start. The
-// words past the block's last may hold marks of an earlier block, which lie
-// past fill_.
+// The first NUL, LF, CR or Ctrl-Z of the block at or after from, or fill_.
 std::size_t DayfileReader::next_special(std::size_t from) const {
-  for (; from < fill_; from += 64) {
-    for (std::uint64_t bits = marks_from(low_bytes_, from); bits != 0; bits &= bits - 1) {
-      const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(bits));
-      if (at >= fill_) return fill_;
-      if (is_special(buffer_[at])) return at;
+  if (from >= fill_) return fill_;
+  std::size_t word = from / 64;
+  std::uint64_t bits = low_bytes_[word] & (~std::uint64_t{0} << (from % 64));
+  for (;;) {
+    while (bits == 0) {
+      ++word;
+      if (word * 64 >= fill_) return fill_;
+      bits = low_bytes_[word];
     }
+    const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    if (is_special(buffer_[at])) return at;
+    bits &= bits - 1;
   }
-  return fill_;
 }
 
 bool DayfileReader::at_end() {

@@ -68,9 +68,7 @@ class DayfileReader {
   // One bit for each byte of the buffer: set for the bytes below 0x20, among
   // them every NUL, LF, CR and Ctrl-Z; made once for each block read, in the
   // same pass as the block's keyword marks.
-  // A word more than the buffer needs, so that the 64 marks from any byte
-  // of it on can be read as two words.
-  static constexpr std::size_t kMaskWords = kBufferSize / 64 + 1;
+  static constexpr std::size_t kMaskWords = kBufferSize / 64;
   static_assert(kBufferSize % 64 == 0);
   std::uint64_t low_bytes_[kMaskWords] = {};
   KeywordMarks keyword_marks_;

@@ -98,27 +98,16 @@ TEST(LowByteScan, CopyPlainCopiesOnlyTextsWithoutLowBytes) {
 }
 
 // copy_text copies exactly the n bytes, whatever they are, at every length,
-// and writes nothing past them; marks_from gives the 64 marks from any
-// place on, across the word it starts in and the next.
+// and writes nothing past them.
 TEST(LowByteScan, CopyTextCopiesExactlyTheText) {
+  std::string out;
   for (const std::size_t size : sizes()) {
     ExactBlock text = plain_text(size);
     for (std::size_t i = 0; i < size; i += 5) text.data()[i] = static_cast<char>(i % 32);
-    std::string out(size + 8, '#');
+    out.assign(sizes().back() + 8, '#');
     copy_text(out.data(), text.data(), size);
-    EXPECT_TRUE(out == std::string(text.view()) + std::string(8, '#')) << "size " << size;
-  }
-}
-
-TEST(LowByteScan, MarksFromAnyPlaceOn) {
-  const std::uint64_t words[3] = {0x8000000000000001ull, 0x0123456789ABCDEFull, 0};
-  for (std::size_t from = 0; from < 128; ++from) {
-    std::uint64_t expected = 0;
-    for (std::size_t j = 0; j < 64 && from + j < 192; ++j) {
-      const std::size_t at = from + j;
-      if ((words[at / 64] >> (at % 64) & 1) != 0) expected |= std::uint64_t{1} << j;
-    }
-    EXPECT_EQ(marks_from(words, from), expected) << "from " << from;
+    EXPECT_TRUE(out.substr(0, size + 8) == std::string(text.view()) + std::string(8, '#'))
+        << "size " << size;
   }
 }
 
