@@ -16,7 +16,7 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= Release
 
-.PHONY: all build program demo test test-debug test-sanitize test-arm64 install uninstall package lint bench clean
+.PHONY: all build program demo test test-debug test-sanitize test-arm64 install uninstall package lint bench bench-instructions clean
 
 all: build
 
@@ -109,6 +109,10 @@ test-arm64:
 # Benchmarks in a Release build of their own (slow; not part of test).
 bench:
 	bash bench/run_bench.sh
+
+# Only the instructions an event line under callgrind (about ten seconds).
+bench-instructions:
+	bash bench/instructions.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-debug $(SANITIZE_BUILD) $(ARM64_BUILD) build-bench

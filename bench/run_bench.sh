@@ -21,7 +21,8 @@
 # --bytes, "100M 1G"), BENCH_RUNS (timed rounds after the warm-up, 5), BENCH_MICRO=0 to skip the
 # micro benchmarks, BENCH_STRACE=0 to skip the system-call counts,
 # BENCH_AWK=0 to skip the awk peer (it is by far the slowest), BENCH_SYNC=0
-# to skip the sync(1) before each timed run. BENCH_PROGRAM, BENCH_GEN and
+# to skip the sync(1) before each timed run, BENCH_CALLGRIND=0 to skip the
+# instructions an event line (bench/instructions.sh). BENCH_PROGRAM, BENCH_GEN and
 # BENCH_FLOOR a built tarnwick, gen_dayfile and io_floor to use instead of
 # building (the smoke run of the tests does that).
 set -euo pipefail
@@ -35,6 +36,7 @@ micro=${BENCH_MICRO:-1}
 use_strace=${BENCH_STRACE:-1}
 use_awk=${BENCH_AWK:-1}
 use_sync=${BENCH_SYNC:-1}
+use_callgrind=${BENCH_CALLGRIND:-1}
 program=${BENCH_PROGRAM:-}
 gen=${BENCH_GEN:-}
 floor=${BENCH_FLOOR:-}
@@ -52,6 +54,11 @@ mkdir -p "$data"
 
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
+
+if [ "$use_callgrind" = 1 ]; then
+  BENCH_PROGRAM=$program BENCH_GEN=$gen BENCH_DATA=$data bash "$root/bench/instructions.sh"
+  echo
+fi
 
 if [ "$micro" = 1 ] && [ -x "$build/bench/micro_bench" ]; then
   "$build/bench/micro_bench" --benchmark_min_time=0.5

@@ -24,6 +24,7 @@
 #include "console/console.h"
 #include "filter/event_filter.h"
 #include "filter/event_keyword.h"
+#include "filter/event_keyword_marks.h"
 #include "filter/line_output.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/count_model.h"
@@ -145,6 +146,19 @@ void check_scans(std::string_view line) {
     FUZZ_CHECK(tarnwick::find_event_keyword_avx2(exact) == expected);
   }
 #endif
+  // Each way that marks whole blocks, with the line as the block: its
+  // marks give the same keyword, and the low bytes the byte rule gives.
+  for (const tarnwick::KeywordSearch& way : tarnwick::keyword_searches()) {
+    if (size > tarnwick::KeywordMarks::kMaxBlock) break;
+    tarnwick::KeywordMarks marks(way);
+    std::uint64_t low_bytes[tarnwick::KeywordMarks::kMaxBlock / 64] = {};
+    marks.mark(block.get(), size, low_bytes);
+    FUZZ_CHECK(marks.find(exact) == expected);
+    for (std::size_t i = 0; i < size; ++i) {
+      const bool marked = (low_bytes[i / 64] >> (i % 64) & 1) != 0;
+      FUZZ_CHECK(marked == (static_cast<unsigned char>(line[i]) < 0x20));
+    }
+  }
 
   const char* const begin = block.get();
   const char* const end = begin + size;
@@ -161,6 +175,9 @@ void check_scans(std::string_view line) {
   const bool copied = tarnwick::copy_plain(copy.get(), begin, size);
   FUZZ_CHECK(copied == (low == size));
   FUZZ_CHECK(!copied || size == 0 || std::memcmp(copy.get(), begin, size) == 0);
+  const std::unique_ptr<char[]> text_copy(new char[size]);
+  tarnwick::copy_text(text_copy.get(), begin, size);
+  FUZZ_CHECK(size == 0 || std::memcmp(text_copy.get(), begin, size) == 0);
 }
 
 }  // namespace

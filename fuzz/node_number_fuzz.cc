@@ -33,6 +33,8 @@ void check_node_number(std::string_view line) {
   if (failed) return;
   FUZZ_CHECK(node >= -9 && node <= 99);
   FUZZ_CHECK(node == expected.node);
+  // The common forms are read directly; the rules must give them the same.
+  FUZZ_CHECK(tarnwick::node_number_by_rule(line) == node);
 }
 
 void check_short_value(std::string_view text) {

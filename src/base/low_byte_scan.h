@@ -101,6 +101,22 @@ inline std::uint64_t low_byte_marks(const unsigned char* p) {
   return marks;
 }
 
+// Copies the n bytes of text to out, sixteen at a time, the last sixteen
+// overlapping those before them: for texts of tens of bytes, as a line is,
+// fewer steps than a call of memcpy or a string move.
+inline void copy_text(char* out, const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    for (std::size_t at = 0; at + 16 < n; at += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), load_sixteen(text + at));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), load_sixteen(text + n - 16));
+    return;
+  }
+#endif
+  if (n > 0) std::memcpy(out, text, n);
+}
+
 // Copies the n bytes of text to out when none of them is a low byte, and
 // says whether it did. The scan and the copy are one pass; when a low byte
 // turns up, the bytes before it may already stand in out, and nothing after

@@ -85,14 +85,7 @@ void Console::clear_screen() {
   cursor_column_ = 1;
 }
 
-void Console::locate(int row, int column) {
-  if (row < 1 || static_cast<unsigned>(row) > height_ || column < 1 ||
-      static_cast<unsigned>(column) > width_) {
-    fatal_error(err::kIllegalFunctionCall);
-  }
-  cursor_row_ = static_cast<unsigned>(row);
-  cursor_column_ = static_cast<unsigned>(column);
-}
+void Console::refuse_place() { fatal_error(err::kIllegalFunctionCall); }
 
 void Console::form_text(std::string_view text) {
   fit(text.size());
@@ -121,6 +114,29 @@ void Console::form_line(std::string_view text) {
     }
   }
   form_text(text);
+  line_end();
+}
+
+// A text without bytes below 0x20 is what form_line makes of it: whole into
+// the row or the stream when it can, else by the general way, where it
+// holds nothing that acts.
+void Console::form_plain_line(std::string_view text) {
+  if (stream_mode_) {
+    fit(text.size());
+    if (!stream_->put_known_plain_line(text)) {
+      stream_->put_text(text);
+      stream_->put_line_end();
+    }
+    stream_column_ = 1;
+    return;
+  }
+  if (text.size() <= width_ + 1 - cursor_column_) {
+    put_in_row(text);
+    screen_line_end();
+    return;
+  }
+  fit(text.size());
+  write_plain(text);
   line_end();
 }
 
@@ -186,15 +202,6 @@ void Console::finish_console() {
   stream_->flush();
   if (session_) {
     session_->finish();
-  }
-}
-
-// The fit rule: a text of length bytes that does not fit in the rest of the
-// row, and does not start in column 1, starts after a line end.
-void Console::fit(std::size_t length) {
-  const unsigned column = stream_mode_ ? stream_column_ : cursor_column_;
-  if (column != 1 && static_cast<std::uint64_t>(column) + length - 1 > width_) {
-    line_end();
   }
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "console/count_text.h"
+#include "console/plain_text.h"
 #include "console/screen.h"
 
 namespace tarnwick {
@@ -54,7 +55,18 @@ class Console {
 
   // Operations used by the rest of the program.
   void clear_screen();
-  void locate(int row, int column);  // FatalError{5} when outside the screen
+  void locate(int row, int column) {  // FatalError{5} when outside the screen
+    if (row < 1 || static_cast<unsigned>(row) > height_ || column < 1 ||
+        static_cast<unsigned>(column) > width_) {
+      refuse_place();
+    }
+    cursor_row_ = static_cast<unsigned>(row);
+    cursor_column_ = static_cast<unsigned>(column);
+  }
+  // Whether the texts are thrown away (a stream to the null device): then
+  // nothing the print operations and raw texts are given is formed, and
+  // only the cursor's places count.
+  bool discards_texts() const { return discarded(); }
   // The print operations and the raw texts below form nothing when the
   // stream is discarded.
   void print_text(std::string_view text) {
@@ -62,6 +74,11 @@ class Console {
   }
   void print_line(std::string_view text) {
     if (!discarded()) form_line(text);
+  }
+  // The same for a text known to hold no byte below 0x20: the same bytes
+  // and screen, without a look at them.
+  void print_line(PlainText text) {
+    if (!discarded()) form_plain_line(text.view());
   }
   void print_count(std::int32_t value) {
     if (!discarded()) form_count(value);
@@ -104,10 +121,19 @@ class Console {
 
  private:
   bool discarded() const { return discard_ && stream_mode_; }
+  [[noreturn]] static void refuse_place();
   void form_text(std::string_view text);
   void form_line(std::string_view text);
+  void form_plain_line(std::string_view text);
   void form_count(std::int32_t value);
-  void fit(std::size_t length);
+  // The fit rule: a text of length bytes that does not fit in the rest of
+  // the row, and does not start in column 1, starts after a line end.
+  void fit(std::size_t length) {
+    const unsigned column = stream_mode_ ? stream_column_ : cursor_column_;
+    if (column != 1 && static_cast<std::uint64_t>(column) + length - 1 > width_) {
+      line_end();
+    }
+  }
   void write_text(std::string_view text);
   void write_plain(std::string_view text);
   void write_display(std::string_view text);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/low_byte_scan.h"
+
 namespace tarnwick {
 
 class Screen {
@@ -33,7 +35,7 @@ class Screen {
   // Copies count bytes into row from column on; the caller keeps
   // column - 1 + count <= width.
   void put(unsigned row, unsigned column, const char* bytes, std::size_t count) {
-    std::memcpy(this->row(row) + (column - 1), bytes, count);
+    copy_text(reinterpret_cast<char*>(this->row(row)) + (column - 1), bytes, count);
   }
   void put_byte(unsigned row, unsigned column, unsigned char byte) {
     this->row(row)[column - 1] = byte;

@@ -9,11 +9,19 @@
 
 namespace tarnwick {
 
+namespace {
+
+// The blanks that wipe the line's place before each line.
+constexpr PlainText kBlanks = layout::kLineBlanks;
+
+}  // namespace
+
 // Memory that runs out here is reported by the run, by the step it ran out
 // in: "Out of memory" at the start, "Out of string space" for a line.
 EventFilter::EventFilter() {
-  held_line_.reset(new char[kMaxEventLine]);
+  held_copy_.reset(new char[kMaxEventLine]);
   held_capacity_ = kMaxEventLine;
+  held_ = std::string_view(held_copy_.get(), 0);
 }
 
 void EventFilter::process_line(std::string_view line, Console& console, LineOutput& out) {
@@ -26,7 +34,7 @@ void EventFilter::process_line(std::string_view line, Console& console, LineOutp
   // cannot be read ends the run here, before anything of the line is kept.
   const int node = node_number(line);
 
-  switch (action_of(find_event_keyword(line))) {
+  switch (action_of(keyword_in(line))) {
     case KeywordAction::kNewCall:
       // A new call: the line before it goes out with it, and whatever ran
       // on that line's node is over.
@@ -58,33 +66,49 @@ void EventFilter::process_line(std::string_view line, Console& console, LineOutp
 
 void EventFilter::show_progress(std::string_view line, Console& console) const {
   console.locate(layout::kCountRow, layout::kCountColumn);
+  if (console.discards_texts()) {
+    // Nothing is formed: only the places are checked, and the cursor left
+    // where the texts would leave it.
+    console.locate(layout::kLineRow, layout::kLineColumn);
+    return;
+  }
   console.print_count(line_count_);
   console.locate(layout::kLineRow, layout::kLineColumn);
-  console.print_line(layout::kLineBlanks);
+  console.print_line(kBlanks);
   console.locate(layout::kLineRow, layout::kLineColumn);
   console.print_line(line);
 }
 
+void EventFilter::hold(std::string_view line, int node) {
+  if (hold_views_) {
+    held_ = line;
+  } else {
+    copy_held(line);
+  }
+  held_node_ = node;
+}
+
+void EventFilter::before_reuse() {
+  if (held_.data() != held_copy_.get()) copy_held(held_);
+}
+
 // The buffer was made for the longest event line (kMaxEventLine), so the copy normally
 // reuses it; only a longer line makes it grow.
-void EventFilter::hold(std::string_view line, int node) {
+void EventFilter::copy_held(std::string_view line) {
   if (line.size() > held_capacity_) {
-    held_line_.reset(new char[line.size()]);
+    held_copy_.reset(new char[line.size()]);
     held_capacity_ = line.size();
   }
   if (!line.empty()) {
-    std::memcpy(held_line_.get(), line.data(), line.size());
+    std::memcpy(held_copy_.get(), line.data(), line.size());
   }
-  held_length_ = line.size();
-  held_node_ = node;
+  held_ = std::string_view(held_copy_.get(), line.size());
 }
 
 std::int32_t EventFilter::line_count() const { return line_count_; }
 
 int EventFilter::ghost_flag(int node) const { return flags_.value(node); }
 
-std::string_view EventFilter::held_line() const {
-  return std::string_view(held_line_.get(), held_length_);
-}
+std::string_view EventFilter::held_line() const { return held_; }
 
 }  // namespace tarnwick

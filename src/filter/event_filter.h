@@ -9,18 +9,33 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "filter/event_keyword_marks.h"
 #include "filter/ghost_flags.h"
+#include "filter/line_keeper.h"
 #include "filter/line_output.h"
 
 namespace tarnwick {
 
-class EventFilter {
+class EventFilter final : public LineKeeper {
  public:
   EventFilter();  // all Ghost flags 0, held line empty, line_count 0
 
   // One event line, in file order. Shows the progress on the console, writes
   // the kept lines (at most two: held line, then line) to out.
   void process_line(std::string_view line, Console& console, LineOutput& out);
+
+  // From now on the lines stay where they are given until before_reuse:
+  // the held line is kept as a view of them, copied only then. Without this
+  // every held line is copied at once.
+  LineKeeper& hold_views() {
+    hold_views_ = true;
+    return *this;
+  }
+  void before_reuse() override;
+
+  // The marks of the block the lines come from: a line that lies in the
+  // block marked last is searched by them, any other line by itself.
+  void use_marks(const KeywordMarks& marks) { marks_ = &marks; }
 
   std::int32_t line_count() const;
   // -1 while a Ghost Task session runs on the node, else 0; 0 outside 0..64.
@@ -31,11 +46,19 @@ class EventFilter {
   void show_progress(std::string_view line, Console& console) const;
   void hold(std::string_view line, int node);
 
+  EventKeyword keyword_in(std::string_view line) const {
+    return marks_ != nullptr ? marks_->find(line) : find_event_keyword(line);
+  }
+
+  void copy_held(std::string_view line);
+
   GhostFlags flags_;
-  std::unique_ptr<char[]> held_line_;  // held_capacity_ bytes
+  const KeywordMarks* marks_ = nullptr;
+  bool hold_views_ = false;
+  std::unique_ptr<char[]> held_copy_;  // held_capacity_ bytes
   std::size_t held_capacity_ = 0;
-  std::size_t held_length_ = 0;
-  int held_node_ = 0;  // node_number of the held line
+  std::string_view held_;  // the held line: a view of the line, or of held_copy_
+  int held_node_ = 0;      // node_number of the held line
   std::int32_t line_count_ = 0;
 };
 

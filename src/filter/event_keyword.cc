@@ -11,9 +11,9 @@ namespace tarnwick {
 // The searches, the processor asked once, on the first call: never in a
 // static initializer, whose order against other files' is unknown.
 std::span<const KeywordSearch> keyword_searches() {
-  static constexpr KeywordSearch kAll[] = {{"portable", find_event_keyword_portable},
-                                           {"sse2", find_event_keyword_sse2},
-                                           {"avx2", find_event_keyword_avx2}};
+  static constexpr KeywordSearch kAll[] = {{"portable", find_event_keyword_portable, nullptr},
+                                           {"sse2", find_event_keyword_sse2, mark_keywords_sse2},
+                                           {"avx2", find_event_keyword_avx2, mark_keywords_avx2}};
   const std::span<const KeywordSearch> all = kAll;
   return have_avx2() ? all : all.first(2);
 }
@@ -34,7 +34,7 @@ EventKeyword find_event_keyword(std::string_view line) {
 #else
 
 std::span<const KeywordSearch> keyword_searches() {
-  static constexpr KeywordSearch kPortable[] = {{"portable", find_event_keyword_portable}};
+  static constexpr KeywordSearch kPortable[] = {{"portable", find_event_keyword_portable, nullptr}};
   return kPortable;
 }
 

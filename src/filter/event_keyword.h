@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -117,14 +118,27 @@ EventKeyword find_event_keyword_sse2(std::string_view line);
 
 // The same search 32 positions at a time; only where the machine has AVX2.
 EventKeyword find_event_keyword_avx2(std::string_view line);
+
+// The marks of a whole block of size bytes, 64 to a word (bit i of word w
+// for byte 64 w + i, the bits past size clear): in candidates where a
+// keyword may start, as the search of the same name finds them, and in
+// low_bytes the bytes below 0x20. Reads only the block's bytes.
+void mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* candidates,
+                        std::uint64_t* low_bytes);
+void mark_keywords_avx2(const char* block, std::size_t size, std::uint64_t* candidates,
+                        std::uint64_t* low_bytes);
 // Whether this machine can run the AVX2 search (asks the processor).
 bool have_avx2();
 #endif
 
-// A way of searching, by its name ("portable", "sse2", "avx2").
+// A way of searching, by its name ("portable", "sse2", "avx2"): a line at a
+// time, and, where the way has it, a whole block marked at once (none for
+// the portable search).
 struct KeywordSearch {
   const char* name;
   EventKeyword (*find)(std::string_view line);
+  void (*mark)(const char* block, std::size_t size, std::uint64_t* candidates,
+               std::uint64_t* low_bytes);
 };
 
 // Every search this machine can run, the portable one first and the one

@@ -12,11 +12,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-#include "internal/keyword_candidates.h"
 #include "internal/keyword_match.h"
+#include "internal/keyword_walk.h"
 
 namespace tarnwick {
 
@@ -100,95 +99,64 @@ constexpr NibbleTables make_nibble_tables() {
 
 constexpr NibbleTables kNibbles = make_nibble_tables();
 
-__attribute__((target("avx2"))) __m256i table_of(const unsigned char (&table)[16]) {
-  const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
-  return _mm256_broadcastsi128_si256(half);
-}
+struct Avx2 {
+  static constexpr std::size_t kStep = 32;
 
-struct TeddyTables {
-  __m256i first_low, first_high, second_low, second_high;
+  static int best_in_short_or_long_line(const char* data, std::size_t size);
+
+  __attribute__((target("avx2"))) static __m256i table_of(const unsigned char (&table)[16]) {
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+    return _mm256_broadcastsi128_si256(half);
+  }
+
+  // The mask of the 32 positions from p on that some keyword may start.
+  // Reads p[0] to p[32].
+  __attribute__((target("avx2"))) static unsigned candidates(const char* p) {
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i first_low = _mm256_and_si256(first, low_half);
+    const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
+    const __m256i second_low = _mm256_and_si256(second, low_half);
+    const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
+    const __m256i buckets = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.first_low), first_low),
+                         _mm256_shuffle_epi8(table_of(kNibbles.first_high), first_high)),
+        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.second_low), second_low),
+                         _mm256_shuffle_epi8(table_of(kNibbles.second_high), second_high)));
+    const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
+  }
+
+  // The mask of the bytes below 0x20 among the 32 at p.
+  __attribute__((target("avx2"))) static unsigned low_bytes(const char* p) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // A byte equals its minimum with 0x1F exactly when it is below 0x20.
+    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes);
+    return static_cast<unsigned>(_mm256_movemask_epi8(low));
+  }
 };
 
-// The mask of the 32 positions from p on that some keyword may start.
-// Reads p[0] to p[32].
-__attribute__((target("avx2"))) unsigned teddy_candidates_at(const char* p, const TeddyTables& t) {
-  const __m256i low_half = _mm256_set1_epi8(0x0F);
-  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-  const __m256i first_low = _mm256_and_si256(first, low_half);
-  const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
-  const __m256i second_low = _mm256_and_si256(second, low_half);
-  const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
-  const __m256i buckets =
-      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(t.first_low, first_low),
-                                        _mm256_shuffle_epi8(t.first_high, first_high)),
-                       _mm256_and_si256(_mm256_shuffle_epi8(t.second_low, second_low),
-                                        _mm256_shuffle_epi8(t.second_high, second_high)));
-  const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
-  return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
-}
-
-constexpr std::size_t kTeddyStep = 32;
-constexpr std::size_t kTeddyReach = kTeddyStep + 1;  // bytes one step reads
-
-TeddyTables teddy_tables() __attribute__((target("avx2")));
-TeddyTables teddy_tables() {
-  return {table_of(kNibbles.first_low), table_of(kNibbles.first_high),
-          table_of(kNibbles.second_low), table_of(kNibbles.second_high)};
-}
-
-// Lines shorter than one step, copied into a padded block, and lines longer
-// than three steps, taken 32 positions at a time and the rest from their end.
-__attribute__((target("avx2"), noinline)) int best_in_short_or_long_line(const char* data,
-                                                                         std::size_t size) {
-  const TeddyTables tables = teddy_tables();
-  int best = kKeywordCount;
-  if (size < kTeddyReach) {
-    char padded[kTeddyReach + kTeddyStep] = {};
-    if (size > 0) std::memcpy(padded, data, size);
-    return best_of(teddy_candidates_at(padded, tables), data, size, 0, best);
-  }
-  std::size_t base = 0;
-  for (; base + kTeddyReach <= size && best > 0; base += kTeddyStep) {
-    const unsigned mask = teddy_candidates_at(data + base, tables);
-    if (mask != 0) best = best_of(mask, data, size, base, best);
-  }
-  if (base + kTeddyReach > size && base < size && best > 0) {
-    const std::size_t last = size - kTeddyReach;
-    const auto done = static_cast<unsigned>(base - last);  // 1 to 32 done
-    const unsigned all = teddy_candidates_at(data + last, tables);
-    const unsigned mask = done == kTeddyStep ? 0 : all >> done << done;
-    best = best_of(mask, data, size, last, best);
-  }
-  return best;
+__attribute__((target("avx2"), flatten, noinline)) int Avx2::best_in_short_or_long_line(
+    const char* data, std::size_t size) {
+  return keyword_match::best_in_short_or_long_line<Avx2>(data, size);
 }
 
 }  // namespace
 
 // The candidates of 32 positions at a time (AVX2, Teddy), each checked as
-// the portable search does. The loads stay inside the line as in the SSE2
-// search. Lines of 33 to 97 bytes, nearly all, take two or three loads, the
-// last of them from the line's end, and no loop.
-__attribute__((target("avx2"))) EventKeyword find_event_keyword_avx2(std::string_view line) {
-  const char* const data = line.data();
-  const std::size_t size = line.size();
-  if (size < kTeddyReach || size > 3 * kTeddyStep + 1) {
-    return keyword_of(best_in_short_or_long_line(data, size));
-  }
-  const TeddyTables tables = teddy_tables();
-  const std::size_t last = size - kTeddyReach;  // where the load of the last positions starts
-  const std::uint64_t tail = teddy_candidates_at(data + last, tables);
-  const std::uint64_t head = teddy_candidates_at(data, tables);
-  if (size <= 2 * kTeddyStep + 1) {
-    return keyword_of(best_of(head | tail << last, data, size, 0, kKeywordCount));
-  }
-  // 66 to 97 bytes: the first 64 positions in one mask, the rest after it.
-  const std::uint64_t middle = teddy_candidates_at(data + kTeddyStep, tables);
-  int best = best_of(head | middle << kTeddyStep, data, size, 0, kKeywordCount);
-  if (best > 0) {
-    best = best_of(tail >> (2 * kTeddyStep - last), data, size, 2 * kTeddyStep, best);
-  }
-  return keyword_of(best);
+// the portable search does (keyword_walk.h): lines of 33 to 97 bytes,
+// nearly all, take two or three loads and no loop.
+__attribute__((target("avx2"), flatten)) EventKeyword find_event_keyword_avx2(
+    std::string_view line) {
+  return keyword_of(best_in_line<Avx2>(line.data(), line.size()));
+}
+
+__attribute__((target("avx2"), flatten)) void mark_keywords_avx2(const char* block,
+                                                                 std::size_t size,
+                                                                 std::uint64_t* candidates,
+                                                                 std::uint64_t* low_bytes) {
+  mark_block<Avx2>(block, size, candidates, low_bytes);
 }
 
 }  // namespace tarnwick

@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <string_view>
 
-#include "internal/keyword_candidates.h"
+#include "base/low_byte_scan.h"
 #include "internal/keyword_match.h"
+#include "internal/keyword_walk.h"
 
 namespace tarnwick {
 
@@ -36,49 +37,41 @@ static_assert(keywords_pass_the_filter());
 // lower-case letter or an A (BAUD CALL). The mask of the 16 positions from
 // p on where a keyword may start: its first byte in 0x42..0x55, the byte
 // after it in 0x61..0x79 or 0x41. Reads p[0] to p[16].
-unsigned candidates_at(const char* p) {
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-  const __m128i f = _mm_sub_epi8(first, _mm_set1_epi8(0x42));
-  const __m128i first_ok = _mm_cmpeq_epi8(_mm_min_epu8(f, _mm_set1_epi8(0x55 - 0x42)), f);
-  const __m128i s = _mm_sub_epi8(second, _mm_set1_epi8(0x61));
-  const __m128i second_ok =
-      _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(s, _mm_set1_epi8(0x79 - 0x61)), s),
-                   _mm_cmpeq_epi8(second, _mm_set1_epi8(0x41)));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first_ok, second_ok)));
+struct Sse2 {
+  static constexpr std::size_t kStep = 16;
+
+  static int best_in_short_or_long_line(const char* data, std::size_t size);
+
+  static unsigned candidates(const char* p) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i f = _mm_sub_epi8(first, _mm_set1_epi8(0x42));
+    const __m128i first_ok = _mm_cmpeq_epi8(_mm_min_epu8(f, _mm_set1_epi8(0x55 - 0x42)), f);
+    const __m128i s = _mm_sub_epi8(second, _mm_set1_epi8(0x61));
+    const __m128i second_ok =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(s, _mm_set1_epi8(0x79 - 0x61)), s),
+                     _mm_cmpeq_epi8(second, _mm_set1_epi8(0x41)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first_ok, second_ok)));
+  }
+
+  static unsigned low_bytes(const char* p) { return low_bytes_at(p); }
+};
+
+int Sse2::best_in_short_or_long_line(const char* data, std::size_t size) {
+  return keyword_match::best_in_short_or_long_line<Sse2>(data, size);
 }
 
 }  // namespace
 
 // The candidates of sixteen positions at a time, each then checked as the
-// portable search does. Every load lies inside the line: the last sixteen
-// positions are taken from the line's end, their front masked off where the
-// loop has done it; a line too short for one load is copied into a padded
-// block first.
+// portable search does (keyword_walk.h).
 EventKeyword find_event_keyword_sse2(std::string_view line) {
-  constexpr std::size_t kStep = 16;
-  constexpr std::size_t kReach = kStep + 1;  // bytes one step reads
-  const char* const data = line.data();
-  const std::size_t size = line.size();
-  int best = kKeywordCount;
-  if (size < kReach) {
-    char padded[kReach + kStep] = {};
-    if (size > 0) std::memcpy(padded, data, size);
-    best = best_of(candidates_at(padded), data, size, 0, best);
-    return keyword_of(best);
-  }
-  std::size_t base = 0;
-  for (; base + kReach <= size && best > 0; base += kStep) {
-    const unsigned mask = candidates_at(data + base);
-    if (mask != 0) best = best_of(mask, data, size, base, best);
-  }
-  if (base + kReach > size && base < size && best > 0) {
-    const std::size_t last = size - kReach;
-    const auto done = static_cast<unsigned>(base - last);  // 1 to 16 done
-    const unsigned mask = candidates_at(data + last) >> done << done;
-    best = best_of(mask, data, size, last, best);
-  }
-  return keyword_of(best);
+  return keyword_of(best_in_line<Sse2>(line.data(), line.size()));
+}
+
+void mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* candidates,
+                        std::uint64_t* low_bytes) {
+  mark_block<Sse2>(block, size, candidates, low_bytes);
 }
 
 }  // namespace tarnwick

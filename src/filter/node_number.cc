@@ -25,7 +25,7 @@ double round_half_even(double value) {
 
 }  // namespace
 
-int node_number(std::string_view line) {
+int node_number_by_rule(std::string_view line) {
   if (line.empty() || line[0] != '(') {
     return 0;
   }

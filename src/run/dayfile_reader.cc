@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "base/fatal_error.h"
-#include "base/low_byte_scan.h"
 #include "internal/dayfile_lock.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
@@ -124,23 +123,17 @@ void DayfileReader::check_not_shortened() const {
 }
 
 bool DayfileReader::read_next_block() {
+  if (keeper_ != nullptr) keeper_->before_reuse();
   if (!refill()) return false;
   index_block();
   return true;
 }
 
-// One pass over the block marks its low bytes (below 0x20), 64 to a word;
-// the line ends are then found from the marks, without looking at the bytes
-// between them again. The buffer holds whole words, so the last word of a
-// short block is marked whole too, and the bits past the fill cleared.
-void DayfileReader::index_block() {
-  const auto* const block = reinterpret_cast<const unsigned char*>(buffer_.get());
-  for (std::size_t at = 0; at < fill_; at += 64) {
-    std::uint64_t marks = low_byte_marks(block + at);
-    if (fill_ - at < 64) marks &= (std::uint64_t{1} << (fill_ - at)) - 1;
-    low_bytes_[at / 64] = marks;
-  }
-}
+// One pass over the block marks its low bytes (below 0x20), 64 to a word,
+// and where keywords may start in it; the line ends are then found from the
+// marks, without looking at the bytes between them again, and the keywords
+// of a line from its marks.
+void DayfileReader::index_block() { keyword_marks_.mark(buffer_.get(), fill_, low_bytes_); }
 
 // The first NUL, LF, CR or Ctrl-Z of the block at or after from, or fill_.
 std::size_t DayfileReader::next_special(std::size_t from) const {
@@ -199,6 +192,7 @@ std::string_view DayfileReader::read_line() {
 // Any other line is gathered from the buffer, and from as many refills as it
 // spans, into a buffer of its own.
 std::string_view DayfileReader::gather_line() {
+  if (keeper_ != nullptr) keeper_->before_reuse();
   line_length_ = 0;
   // Whether the byte just taken was a line feed of the text: a carriage
   // return right after one is text too.

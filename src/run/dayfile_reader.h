@@ -9,6 +9,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "filter/event_keyword_marks.h"
+#include "filter/line_keeper.h"
 #include "run/host_path.h"
 #include "system/file_identity.h"
 #include "system/owned_fd.h"
@@ -34,6 +36,14 @@ class DayfileReader {
   void close();  // does nothing when not open
   bool is_open() const;
 
+  // Whoever keeps lines as views of the buffers is told before the reader
+  // writes over them: before each block is read, and before a line is
+  // gathered into a buffer of its own.
+  void tell_before_reuse(LineKeeper& keeper) { keeper_ = &keeper; }
+
+  // The marks of the block in the buffer: where keywords may start in it.
+  const KeywordMarks& keyword_marks() const { return keyword_marks_; }
+
   const std::string& full_path() const;  // the DOS full path it was opened by
   FileIdentity identity() const;         // of the open file
   dev_t device() const;                  // the two parts of its identity
@@ -58,10 +68,14 @@ class DayfileReader {
   std::uint64_t size_at_open_ = 0;  // its size when it was opened; 0 for none
   bool end_ = true;                 // nothing more is delivered
   // One bit for each byte of the buffer: set for the bytes below 0x20, among
-  // them every NUL, LF, CR and Ctrl-Z; made once for each block read.
+  // them every NUL, LF, CR and Ctrl-Z; made once for each block read, in the
+  // same pass as the block's keyword marks.
   static constexpr std::size_t kMaskWords = kBufferSize / 64;
   static_assert(kBufferSize % 64 == 0);
   std::uint64_t low_bytes_[kMaskWords] = {};
+  KeywordMarks keyword_marks_;
+  static_assert(kBufferSize <= KeywordMarks::kMaxBlock);
+  LineKeeper* keeper_ = nullptr;
   std::unique_ptr<char[]> line_;  // kMaxEventLine bytes
   std::size_t line_length_ = 0;
 };

@@ -139,6 +139,10 @@ int run_program(int argc, const char* const* argv) {
 
     step = Step::kOpen;
     reader.open(input_name);
+    // The filter searches the lines by the marks the reader makes of each
+    // block, and holds them where they stand, copied before they go.
+    filter.use_marks(reader.keyword_marks());
+    reader.tell_before_reuse(filter.hold_views());
     step = Step::kCreate;
     writer.create(output_name, reader);
 

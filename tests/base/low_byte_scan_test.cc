@@ -97,6 +97,20 @@ TEST(LowByteScan, CopyPlainCopiesOnlyTextsWithoutLowBytes) {
   }
 }
 
+// copy_text copies exactly the n bytes, whatever they are, at every length,
+// and writes nothing past them.
+TEST(LowByteScan, CopyTextCopiesExactlyTheText) {
+  std::string out;
+  for (const std::size_t size : sizes()) {
+    ExactBlock text = plain_text(size);
+    for (std::size_t i = 0; i < size; i += 5) text.data()[i] = static_cast<char>(i % 32);
+    out.assign(sizes().back() + 8, '#');
+    copy_text(out.data(), text.data(), size);
+    EXPECT_TRUE(out.substr(0, size + 8) == std::string(text.view()) + std::string(8, '#'))
+        << "size " << size;
+  }
+}
+
 // Only the low bytes that are wanted end the search; the others are passed.
 TEST(LowByteScan, FindsTheFirstWantedLowByte) {
   const auto is_line_break = [](char byte) { return byte == '\r' || byte == '\n'; };

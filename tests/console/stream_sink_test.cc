@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
+#include "console/plain_text.h"
+#include "internal/glyphs.h"
 #include "internal/terminal_display.h"
 #include "support/pipe.h"
 
@@ -108,6 +111,24 @@ TEST(StreamSink, OnATerminalOnlyPrintableBytesAndLineEndsGoOut) {
   sink.put_line_end();
   sink.flush();
   EXPECT_EQ(file.content(), "a?[31mb??????~ \r\n");  // CR and LF given as text too
+}
+
+// Every byte of a text goes to a terminal as the display shows it on a
+// terminal without UTF-8: the one rule of what may be shown as it is.
+TEST(StreamSink, OnATerminalEachByteIsItsPlainGlyph) {
+  std::string every_byte;
+  std::string glyphs;
+  for (int b = 0; b < 256; ++b) {
+    every_byte += static_cast<char>(b);
+    glyphs += ascii_glyph(static_cast<unsigned char>(b));
+  }
+  TempFile file;
+  StreamSink sink(file.fd(), true);
+  sink.put_text(every_byte);
+  sink.flush();
+  EXPECT_EQ(file.content(), glyphs);
+  EXPECT_EQ(glyphs.substr(0x1F, 3), "? !");
+  EXPECT_EQ(glyphs.substr(0x7D, 3), "}~?");
 }
 
 TEST(StreamSink, ARefusedWriteIsPassedOver) {
@@ -219,6 +240,67 @@ TEST(ConsoleOutside, DestroyedWithoutFinishStillRestoresTheTerminal) {
     pipe.drain();
   }
   EXPECT_EQ(pipe.drain(), "\x1b[0m\x1b[1;1H\x1b[?25h");
+}
+
+// A text known to hold no byte below 0x20 makes what any text makes: the
+// same stream bytes (to a file, and with the terminal's '?' for bytes past
+// 0x7E) and the same screen and cursor, wherever the cursor or the stream
+// column stands, when the text fits the row and when it wraps and scrolls,
+// and when the stream's buffer has no room to spare for it.
+constexpr std::string_view kBlanksText =
+    "                                                                         ";
+constexpr std::string_view kWideText =
+    "0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij"
+    "0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij"
+    "0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij"
+    "0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij"
+    "0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij";
+constexpr std::string_view kHighText = "\xC4\xC4 Upload \x7F\xFF";
+
+TEST(ConsolePlainText, MakesWhatAnyTextMakes) {
+  const PlainText plain[] = {kBlanksText, kWideText, kHighText, std::string_view(""),
+                             std::string_view("x")};
+  const std::string_view texts[] = {kBlanksText, kWideText, kHighText, "", "x"};
+  struct Way {
+    const char* name;
+    bool stream;
+    bool terminal;
+  };
+  for (const Way way : {Way{"display", false, false}, Way{"stream to a file", true, false},
+                        Way{"stream to a terminal", true, true}}) {
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+      // Before the text: the cursor in column 1, mid-row, near the row's
+      // end, on the bottom row; or the stream's buffer all but full.
+      for (const std::size_t before : {std::size_t{0}, std::size_t{7}, std::size_t{78},
+                                       std::size_t{2000}, kChunk - texts[t].size() - 3}) {
+        TempFile any_file;
+        TempFile plain_file;
+        Console any(80, 25, way.stream);
+        Console known(80, 25, way.stream);
+        if (way.stream) {
+          any.attach_stream(any_file.fd(), way.terminal);
+          known.attach_stream(plain_file.fd(), way.terminal);
+        }
+        for (Console* console : {&any, &known}) {
+          console->locate(25, 1);
+          console->print_text(std::string(before, 'p'));
+        }
+        any.print_line(texts[t]);
+        known.print_line(plain[t]);
+        any.finish_console();
+        known.finish_console();
+        const std::string what = std::string(way.name) + ", text " + std::to_string(t) + " after " +
+                                 std::to_string(before) + " bytes";
+        EXPECT_EQ(plain_file.content(), any_file.content()) << what;
+        EXPECT_EQ(known.stream_column(), any.stream_column()) << what;
+        EXPECT_EQ(known.cursor_row(), any.cursor_row()) << what;
+        EXPECT_EQ(known.cursor_column(), any.cursor_column()) << what;
+        for (unsigned row = 1; row <= 25; ++row) {
+          EXPECT_EQ(known.screen().row_text(row), any.screen().row_text(row)) << what;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/fatal_error.h"
 #include "console/console.h"
 #include "filter/event_keyword.h"
+#include "filter/line_keeper.h"
 #include "filter/line_output.h"
 #include "support/fatal_number.h"
 
@@ -209,6 +211,26 @@ TEST_F(EventFilterTest, HeldLineIsAnOwnCopy) {
   EXPECT_EQ(feed({"(01) BAUD CALL"}), (Lines{"(01) Ring", "(01) BAUD CALL"}));
 }
 
+// Held as a view of the lines' buffer, the held line is copied when the
+// buffer is about to be reused, and written from the copy after it.
+TEST_F(EventFilterTest, HeldViewIsCopiedBeforeItsBufferIsReused) {
+  LineKeeper& keeper = filter_.hold_views();
+  std::string buffer = "(01) Ring";
+  filter_.process_line(buffer, console_, out_);
+  EXPECT_EQ(filter_.held_line().data(), buffer.data());  // not copied yet
+  keeper.before_reuse();
+  buffer.assign("(01) Something else entirely");
+  EXPECT_EQ(filter_.held_line(), "(01) Ring");
+  EXPECT_EQ(feed({"(01) BAUD CALL"}), (Lines{"(01) Ring", "(01) BAUD CALL"}));
+  // Told twice, or with the copy already held, it keeps the same line.
+  std::string longest(32766, 'a');
+  filter_.process_line(longest, console_, out_);
+  keeper.before_reuse();
+  keeper.before_reuse();
+  longest.assign("(01) x");
+  EXPECT_EQ(filter_.held_line(), std::string(32766, 'a'));
+}
+
 TEST_F(EventFilterTest, LongestLineIsHeldWhole) {
   std::string longest(32766, 'a');  // the longest event line
   longest.replace(0, 5, "(12) ");
@@ -217,6 +239,57 @@ TEST_F(EventFilterTest, LongestLineIsHeldWhole) {
   EXPECT_EQ(filter_.held_line(), longest);
   EXPECT_EQ(feed({"(12) BAUD CALL"}), (Lines{longest, "(12) BAUD CALL"}));
 }
+
+// The progress's places on a console that lacks them, in each way of
+// showing: the count's column (70) and the line's row (4) are refused with
+// 5 before anything of the line is kept, whether the texts are shown,
+// streamed or thrown away.
+struct ConsoleCase {
+  const char* name;
+  unsigned width;
+  unsigned height;
+  bool stream_mode;
+  bool discarded;
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+  *os << c.width << " x " << c.height << (c.stream_mode ? ", stream" : ", display")
+      << (c.discarded ? " thrown away" : "");
+}
+
+class ProgressOnAConsole : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ProgressOnAConsole, RefusedPlaceEndsTheLineBeforeItIsKept) {
+  Console console(GetParam().width, GetParam().height, GetParam().stream_mode);
+  if (GetParam().discarded) console.discard_stream();
+  EventFilter filter;
+  CollectedLines out;
+  if (GetParam().width >= 70 && GetParam().height >= 4) {
+    filter.process_line("(01) Download x", console, out);
+    EXPECT_EQ(out.lines, Lines{"(01) Download x"});
+    EXPECT_EQ(console.cursor_row(), GetParam().stream_mode ? 4U : 5U);
+    EXPECT_EQ(console.cursor_column(), GetParam().stream_mode ? 2U : 1U);
+    return;
+  }
+  EXPECT_EQ(test::fatal_number([&] { filter.process_line("(01) Download x", console, out); }),
+            err::kIllegalFunctionCall);
+  EXPECT_EQ(out.lines, Lines{});
+  EXPECT_EQ(filter.held_line(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Consoles, ProgressOnAConsole,
+                         ::testing::Values(ConsoleCase{"NarrowShown", 69, 25, false, false},
+                                           ConsoleCase{"NarrowStreamed", 69, 25, true, false},
+                                           ConsoleCase{"NarrowDiscarded", 69, 25, true, true},
+                                           ConsoleCase{"ShortShown", 80, 3, false, false},
+                                           ConsoleCase{"ShortStreamed", 80, 3, true, false},
+                                           ConsoleCase{"ShortDiscarded", 80, 3, true, true},
+                                           ConsoleCase{"WholeShown", 80, 25, false, false},
+                                           ConsoleCase{"WholeStreamed", 80, 25, true, false},
+                                           ConsoleCase{"WholeDiscarded", 80, 25, true, true}),
+                         [](const ::testing::TestParamInfo<ConsoleCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tarnwick

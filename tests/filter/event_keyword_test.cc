@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "filter/event_keyword_marks.h"
 #include "support/exact_block.h"
 #include "support/param_name.h"
 
@@ -33,11 +35,50 @@ struct Search {
   const char* name;
   EventKeyword (*find)(std::string_view);
 };
+
+// A way that marks whole blocks is held to the others through the marks
+// too: the line searched by the marks of a block that is the line alone,
+// or that holds it after kBefore bytes and before more, the bytes around it
+// the first keyword over and over, so that a candidate of the block outside
+// the line, or one the line cuts short, shows. Each block is a heap block
+// of exactly its size. A line longer than the marks can hold is searched as
+// the marks search any line that lies outside the block marked last.
+template <std::size_t kWay, std::size_t kBefore>
+EventKeyword find_by_marks(std::string_view line) {
+  constexpr std::string_view kAround = "BAUD CALL";
+  const KeywordSearch& way = keyword_searches()[kWay];
+  const std::size_t after = kBefore == 0 ? 0 : 70;
+  test::ExactBlock block(kBefore + line.size() + after);
+  for (std::size_t i = 0; i < block.size(); ++i) block.data()[i] = kAround[i % kAround.size()];
+  std::copy(line.begin(), line.end(), block.data() + kBefore);
+  KeywordMarks marks(way);
+  std::vector<std::uint64_t> low_bytes(block.size() / 64 + 1);
+  if (block.size() <= KeywordMarks::kMaxBlock)
+    marks.mark(block.data(), block.size(), low_bytes.data());
+  return marks.find(std::string_view(block.data() + kBefore, line.size()));
+}
+
+template <std::size_t kWay>
+void add_ways_by_marks(std::vector<Search>& searches) {
+  if (kWay >= keyword_searches().size() || keyword_searches()[kWay].mark == nullptr) return;
+  const std::string name = keyword_searches()[kWay].name;
+  static const std::string kNames[] = {name + " marks, the whole block",
+                                       name + " marks, after 1 byte", name + " marks, after 37",
+                                       name + " marks, after 63", name + " marks, after 64"};
+  searches.push_back({kNames[0].c_str(), find_by_marks<kWay, 0>});
+  searches.push_back({kNames[1].c_str(), find_by_marks<kWay, 1>});
+  searches.push_back({kNames[2].c_str(), find_by_marks<kWay, 37>});
+  searches.push_back({kNames[3].c_str(), find_by_marks<kWay, 63>});
+  searches.push_back({kNames[4].c_str(), find_by_marks<kWay, 64>});
+}
+
 const std::vector<Search> kSearches = [] {
   std::vector<Search> searches = {{"default", find_event_keyword}};
   for (const KeywordSearch& search : keyword_searches()) {
     searches.push_back({search.name, search.find});
   }
+  add_ways_by_marks<1>(searches);
+  add_ways_by_marks<2>(searches);
   return searches;
 }();
 

@@ -27,6 +27,8 @@ class NodeNumberOf : public ::testing::TestWithParam<NodeCase> {};
 TEST_P(NodeNumberOf, Line) {
   const std::string line(GetParam().line);
   EXPECT_EQ(node_number(line), GetParam().node) << "line \"" << line << "\"";
+  // The common forms are read directly; the rules give them the same.
+  EXPECT_EQ(node_number_by_rule(line), GetParam().node) << "line \"" << line << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NodeCase{"(&7) x", 7}, NodeCase{"(&H) x", 0}, NodeCase{"(5E) x", 5},
                       NodeCase{"(E5) x", 0}, NodeCase{"(5%) x", 5}, NodeCase{"(1.) x", 1},
                       // only the two characters after "(" count
-                      NodeCase{"(1.5%)", 1}, NodeCase{"(5)%", 5}, NodeCase{"(.))", 0}),
+                      NodeCase{"(1.5%)", 1}, NodeCase{"(5)%", 5}, NodeCase{"(.))", 0},
+                      // the bytes on either side of the digits, in each place
+                      NodeCase{"(0)", 0}, NodeCase{"(9)", 9}, NodeCase{"(90)", 90},
+                      NodeCase{"(09", 9}, NodeCase{"(/) x", 0}, NodeCase{"(:) x", 0},
+                      NodeCase{"(/9) x", 0}, NodeCase{"(:9) x", 0}, NodeCase{"(9/) x", 9},
+                      NodeCase{"(9:) x", 9}, NodeCase{"(9\xB9) x", 9}, NodeCase{"(\xB9) x", 0}),
     test::named_by_text<NodeCase>);
 
 class NodeNumberFails : public ::testing::TestWithParam<std::string_view> {};

@@ -169,6 +169,73 @@ TEST_F(ReaderTest, LongestLine) {
   EXPECT_EQ(read_all("\0\0"s + longest + "\0\r\n"s), (Lines{longest}));
 }
 
+// A keeper of the lines as views, as the filter keeps its held line: each
+// line it was handed must still stand as it was read until the reader says
+// the buffers are about to be reused, however the lines lie in the blocks.
+class ViewKeeper final : public LineKeeper {
+ public:
+  void keep(std::string_view line) {
+    check("the next line is read");
+    views_.push_back(line);
+    copies_.emplace_back(line);
+  }
+  void before_reuse() override {
+    check("the reader reuses its buffers");
+    views_.clear();
+    copies_.clear();
+    ++told_;
+  }
+  void check(const char* when) const {
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+      ASSERT_EQ(views_[i], copies_[i]) << "a line kept as a view was written over before " << when;
+    }
+  }
+  int told() const { return told_; }
+
+ private:
+  std::vector<std::string_view> views_;
+  Lines copies_;
+  int told_ = 0;
+};
+
+TEST_F(ReaderTest, LinesStandUntilTheKeeperIsTold) {
+  std::mt19937 random(20270102);
+  const char kAlphabet[] = {'a', 'b', ' ', '\0', '\n', '\r', '\r', '\r', 'c', 'd', 'e'};
+  std::vector<std::string> files;
+  for (const LineCase& c : line_cases()) {
+    files.push_back(std::string(kBlock - 3, 'x') + "\r\n" + c.bytes + "\r\n" + c.bytes);
+  }
+  for (int round = 0; round < 50; ++round) {
+    std::string bytes(random() % (4 * kBlock), ' ');
+    for (char& b : bytes) b = kAlphabet[random() % sizeof kAlphabet];
+    files.push_back(bytes);
+  }
+  files.push_back(std::string(kBlock * 2 + 5, 'L') + "\r\nA\r\n" + std::string(kBlock, 'M'));
+  // A line whose CR LF ends the block, and those around it.
+  for (std::size_t length = kBlock - 6; length <= kBlock; ++length) {
+    files.push_back(std::string(length, 'x') + "\r\nyz\r\n" + std::string(kBlock, 'w'));
+  }
+  for (const std::string& bytes : files) {
+    DayfileReader reader;
+    ViewKeeper keeper;
+    reader.tell_before_reuse(keeper);
+    reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
+    Lines lines;
+    while (!reader.at_end()) {
+      const std::string_view line = reader.read_line();
+      keeper.keep(line);
+      lines.emplace_back(line);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    keeper.check("the end");
+    EXPECT_EQ(lines, reference_lines(bytes));
+    // Any file of more than one block makes the reader tell at least once.
+    if (bytes.size() > kBlock && bytes.find('\x1A') == std::string::npos) {
+      EXPECT_GT(keeper.told(), 0);
+    }
+  }
+}
+
 TEST_F(ReaderTest, LineTooLongIsIllegalFunctionCall) {
   const std::vector<std::string> kTooLong = {
       std::string(kLongestLine + 1, 'L') + "\r\n", std::string(kLongestLine + 1, 'L'),

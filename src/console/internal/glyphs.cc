@@ -85,8 +85,4 @@ std::string_view cp437_utf8(unsigned char byte) {
   return std::string_view(g.bytes, g.length);
 }
 
-char ascii_glyph(unsigned char byte) {
-  return (byte >= 0x20 && byte <= 0x7E) ? static_cast<char>(byte) : '?';
-}
-
 }  // namespace tarnwick

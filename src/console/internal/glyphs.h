@@ -16,7 +16,10 @@ char32_t cp437_code_point(unsigned char byte);
 // The UTF-8 form of that glyph: 1 to 3 bytes, from a fixed table.
 std::string_view cp437_utf8(unsigned char byte);
 
-// The glyph on a terminal without UTF-8.
-char ascii_glyph(unsigned char byte);
+// The glyph on a terminal without UTF-8, and of every byte of the stream
+// on a terminal: the printable ASCII bytes as they are, every other byte '?'.
+constexpr char ascii_glyph(unsigned char byte) {
+  return (byte >= 0x20 && byte <= 0x7E) ? static_cast<char>(byte) : '?';
+}
 
 }  // namespace tarnwick

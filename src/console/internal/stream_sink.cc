@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "internal/glyphs.h"
 #include "system/system_calls.h"
 
 namespace tarnwick {
@@ -56,8 +57,7 @@ void StreamSink::append_safe(const char* bytes, std::size_t count) {
   while (count > 0) {
     const std::size_t n = count < sizeof chunk ? count : sizeof chunk;
     for (std::size_t i = 0; i < n; ++i) {
-      const auto byte = static_cast<unsigned char>(bytes[i]);
-      chunk[i] = (byte >= 0x20 && byte <= 0x7E) ? static_cast<char>(byte) : '?';
+      chunk[i] = ascii_glyph(static_cast<unsigned char>(bytes[i]));
     }
     append(chunk, n);
     bytes += n;

@@ -3,8 +3,9 @@
 // collects everything (for the tests).
 //
 // Texts and line ends are given apart, so that a sink on a terminal can show
-// every byte of a text outside 0x20..0x7E as '?' (no byte of a dayfile may act
-// on the user's terminal) while the line ends stay CR LF. To a file or a pipe
+// every byte of a text as its plain glyph (ascii_glyph: outside 0x20..0x7E a
+// '?'; no byte of a dayfile may act on the user's terminal) while the line
+// ends stay CR LF. To a file or a pipe
 // the bytes go unchanged.
 //
 // A failed write is passed over: the bytes it refused are dropped and the run
@@ -51,6 +52,20 @@ class StreamSink {
     if (!copy_plain(at, text.data(), text.size())) {
       return false;
     }
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    used_ += text.size() + 2;
+    return true;
+  }
+  // A text known to hold no byte below 0x20, and CR LF, when they leave room
+  // to spare and the sink is not on a terminal: one copy. False, and nothing
+  // put, otherwise.
+  bool put_known_plain_line(std::string_view text) {
+    if (safe_for_terminal_ || text.size() + 2 >= room()) {
+      return false;
+    }
+    char* const at = buffer_.get() + used_;
+    copy_text(at, text.data(), text.size());
     at[text.size()] = '\r';
     at[text.size() + 1] = '\n';
     used_ += text.size() + 2;

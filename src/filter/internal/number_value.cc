@@ -65,8 +65,76 @@ double octal_value(std::string_view text, std::size_t digit_pos) {
   return 0.0;
 }
 
+// The digits and the point of a decimal number: value = mantissa *
+// 10^(dropped_digits - fraction_digits). Digits past what a double holds
+// are counted, not added, so that the mantissa stays finite however long the
+// text is.
+struct Mantissa {
+  double value = 0.0;
+  int fraction_digits = 0;
+  int dropped_digits = 0;
+  bool has_point = false;
+};
+
+Mantissa read_mantissa(Cursor& cursor) {
+  Mantissa m;
+  while (!cursor.at_end()) {
+    const char c = cursor.peek();
+    if (is_digit(c)) {
+      if (m.value < kMantissaLimit) {
+        m.value = m.value * 10.0 + static_cast<double>(c - '0');
+        if (m.has_point && m.fraction_digits < kScaleLimit) {
+          ++m.fraction_digits;
+        }
+      } else if (!m.has_point && m.dropped_digits < kScaleLimit) {
+        ++m.dropped_digits;
+      }
+    } else if (c == '.' && !m.has_point) {
+      m.has_point = true;
+    } else {
+      break;
+    }
+    cursor.advance();
+  }
+  return m;
+}
+
+// The exponent: a letter, an optional sign and digits; empty without the
+// letter. Its digits are held within kScaleLimit.
+std::optional<int> read_exponent(Cursor& cursor) {
+  if (cursor.at_end() || !is_exponent_letter(cursor.peek())) {
+    return std::nullopt;
+  }
+  cursor.advance();
+  bool negative = false;
+  if (!cursor.at_end() && is_sign(cursor.peek())) {
+    negative = cursor.peek() == '-';
+    cursor.advance();
+  }
+  int exponent = 0;
+  while (!cursor.at_end() && is_digit(cursor.peek())) {
+    if (exponent < kScaleLimit) {
+      exponent = exponent * 10 + (cursor.peek() - '0');
+    }
+    cursor.advance();
+  }
+  return negative ? -exponent : exponent;
+}
+
+// The mantissa times ten to the power of scale.
+double scaled(double mantissa, int scale) {
+  if (scale >= 0) {
+    return mantissa * power_of_ten(scale);
+  }
+  return mantissa / power_of_ten(-scale);
+}
+
 }  // namespace
 
+// The steps of the decimal form: leading blanks, then "&" for the octal
+// form; else a sign, the mantissa and an exponent, blanks passed over
+// anywhere in them; a "%" or "&" straight after a number with a point or an
+// exponent cannot be read.
 std::optional<double> number_value(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() && is_leading_blank(text[start])) {
@@ -77,75 +145,23 @@ std::optional<double> number_value(std::string_view text) {
   }
 
   Cursor cursor(text, start);
-
   bool negative = false;
   if (!cursor.at_end() && is_sign(cursor.peek())) {
     negative = cursor.peek() == '-';
     cursor.advance();
   }
-
-  // value = mantissa * 10^(exponent + dropped_digits - fraction_digits).
-  // Digits past what a double holds are counted, not added, so that the
-  // mantissa stays finite however long the text is.
-  double mantissa = 0.0;
-  int fraction_digits = 0;
-  int dropped_digits = 0;
-  bool has_point = false;
-  while (!cursor.at_end()) {
-    const char c = cursor.peek();
-    if (is_digit(c)) {
-      if (mantissa < kMantissaLimit) {
-        mantissa = mantissa * 10.0 + static_cast<double>(c - '0');
-        if (has_point && fraction_digits < kScaleLimit) {
-          ++fraction_digits;
-        }
-      } else if (!has_point && dropped_digits < kScaleLimit) {
-        ++dropped_digits;
-      }
-    } else if (c == '.' && !has_point) {
-      has_point = true;
-    } else {
-      break;
-    }
-    cursor.advance();
-  }
-
-  bool has_exponent = false;
-  int exponent = 0;
-  if (!cursor.at_end() && is_exponent_letter(cursor.peek())) {
-    has_exponent = true;
-    cursor.advance();
-    bool exponent_negative = false;
-    if (!cursor.at_end() && is_sign(cursor.peek())) {
-      exponent_negative = cursor.peek() == '-';
-      cursor.advance();
-    }
-    while (!cursor.at_end() && is_digit(cursor.peek())) {
-      if (exponent < kScaleLimit) {
-        exponent = exponent * 10 + (cursor.peek() - '0');
-      }
-      cursor.advance();
-    }
-    if (exponent_negative) {
-      exponent = -exponent;
-    }
-  }
-
-  if ((has_point || has_exponent) && (cursor.at('%') || cursor.at('&'))) {
+  const Mantissa mantissa = read_mantissa(cursor);
+  const std::optional<int> exponent = read_exponent(cursor);
+  if ((mantissa.has_point || exponent) && (cursor.at('%') || cursor.at('&'))) {
     return std::nullopt;
   }
 
   // No digit before the exponent leaves the mantissa 0, and so the value.
-  if (mantissa == 0.0) {
+  if (mantissa.value == 0.0) {
     return 0.0;
   }
-  const int scale = exponent + dropped_digits - fraction_digits;
-  double value = 0.0;
-  if (scale >= 0) {
-    value = mantissa * power_of_ten(scale);
-  } else {
-    value = mantissa / power_of_ten(-scale);
-  }
+  const int scale = exponent.value_or(0) + mantissa.dropped_digits - mantissa.fraction_digits;
+  const double value = scaled(mantissa.value, scale);
   return negative ? -value : value;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/fatal_error.h"
+#include "base/low_byte_scan.h"
 #include "internal/dayfile_lock.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
@@ -183,7 +184,7 @@ void DayfileWriter::write_line(std::string_view line) {
   // the buffer goes the long way, which writes the block out when full.
   if (line.size() + sizeof kLineEnd < kBufferSize - fill_) {
     char* const at = buffer_.get() + fill_;
-    if (!line.empty()) std::memcpy(at, line.data(), line.size());
+    copy_text(at, line.data(), line.size());
     std::memcpy(at + line.size(), kLineEnd, sizeof kLineEnd);
     fill_ += line.size() + sizeof kLineEnd;
     return;

@@ -1,0 +1,78 @@
+#include "filter/event_keyword_marks.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "base/contract.h"
+#include "base/low_byte_scan.h"
+#include "internal/keyword_candidates.h"
+#include "internal/keyword_match.h"
+
+namespace tarnwick {
+
+using namespace keyword_match;
+
+namespace {
+
+// The low bytes alone, for a way that marks no candidates: whole words
+// where the block has them, its last word copied into a padded one.
+void mark_low_bytes(const char* block, std::size_t size, std::uint64_t* low_bytes) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(block);
+  std::size_t at = 0;
+  for (; at + 64 <= size; at += 64) low_bytes[at / 64] = low_byte_marks(bytes + at);
+  if (at < size) {
+    unsigned char padded[64] = {};
+    std::memcpy(padded, bytes + at, size - at);
+    low_bytes[at / 64] = low_byte_marks(padded) & ((std::uint64_t{1} << (size - at)) - 1);
+  }
+}
+
+}  // namespace
+
+KeywordMarks::KeywordMarks() : KeywordMarks(keyword_searches().back()) {}
+
+KeywordMarks::KeywordMarks(const KeywordSearch& search)
+    : search_(search.find), mark_(search.mark) {}
+
+void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_bytes) {
+  TARNWICK_ASSERT(size <= kMaxBlock, "a block larger than the marks have room for");
+  if (mark_ == nullptr) {
+    mark_low_bytes(block, size, low_bytes);
+    return;
+  }
+  mark_(block, size, candidate_bits_, low_bytes);
+  std::size_t count = 0;
+  for (std::size_t word = 0; word * 64 < size; ++word) {
+    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
+      candidates_[count++] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
+    }
+  }
+  candidates_[count] = kEnd;
+  next_ = 0;
+  block_ = block;
+  size_ = size;
+}
+
+EventKeyword KeywordMarks::find(std::string_view line) const {
+  // Where the line starts in the block, or far past its end.
+  const std::size_t start =
+      reinterpret_cast<std::uintptr_t>(line.data()) - reinterpret_cast<std::uintptr_t>(block_);
+  const std::size_t size = line.size();
+  if (start >= size_ || size > size_ - start) return search_(line);
+  // The candidates from the line's start to its end, each checked against
+  // the line; the search of a line before the last one starts from the
+  // list's start.
+  std::size_t next = next_;
+  if (next > 0 && candidates_[next - 1] >= start) next = 0;
+  while (candidates_[next] < start) ++next;
+  next_ = next;
+  const std::size_t end = start + size;
+  int best = kKeywordCount;
+  for (; candidates_[next] < end && best > 0; ++next) {
+    best = best_at_pair(line.data(), size, candidates_[next] - start, best);
+  }
+  return keyword_of(best);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,117 @@
+// The walks every vector search takes, written once for any instruction
+// set. An instruction set is a type Isa with
+//   Isa::kStep                the positions one step looks at (16 or 32),
+//   Isa::candidates(p)        the mask of the kStep positions from p on where
+//                             a keyword may start (bit i for p[i]); reads
+//                             p[0] to p[kStep], so that each position's byte
+//                             pair is seen,
+//   Isa::low_bytes(p)         the mask of the bytes below 0x20 among the
+//                             kStep bytes at p,
+//   Isa::best_in_short_or_long_line(data, size)
+//                             best_in_short_or_long_line<Isa>, compiled out
+//                             of line for the instruction set.
+// Each is inlined into the instruction set's own functions, which are
+// compiled for it (target(...) with flatten), so that no step is a call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "internal/keyword_candidates.h"
+#include "internal/keyword_match.h"
+
+namespace tarnwick::keyword_match {
+
+// The best keyword of a line of fewer than one step or more than three, by
+// candidates of kStep positions at a time, each checked as the portable
+// search does: a short line is copied into a padded block first; a long one
+// takes whole steps and the rest from its end, masking what the loop has
+// done. Every load lies inside the line.
+template <typename Isa>
+inline int best_in_short_or_long_line(const char* data, std::size_t size) {
+  constexpr std::size_t kStep = Isa::kStep;
+  constexpr std::size_t kReach = kStep + 1;  // bytes one step reads
+  if (size < kReach) {
+    char padded[kReach + kStep] = {};
+    if (size > 0) std::memcpy(padded, data, size);
+    return best_of(Isa::candidates(padded), data, size, 0, kKeywordCount);
+  }
+  int best = kKeywordCount;
+  std::size_t base = 0;
+  for (; base + kReach <= size && best > 0; base += kStep) {
+    const std::uint64_t mask = Isa::candidates(data + base);
+    if (mask != 0) best = best_of(mask, data, size, base, best);
+  }
+  if (base + kReach > size && base < size && best > 0) {
+    const std::size_t last = size - kReach;
+    const std::size_t done = base - last;  // 1 to kStep positions of the last load done
+    if (done < kStep) {
+      best = best_of(Isa::candidates(data + last) >> done << done, data, size, last, best);
+    }
+  }
+  return best;
+}
+
+// The best keyword of a line: lines of one to three steps, nearly all, take
+// two or three loads, the last from the line's end, and no loop; the others
+// go to the instruction set's own copy of the walk above
+// (Isa::best_in_short_or_long_line), kept out of this one's way.
+template <typename Isa>
+inline int best_in_line(const char* data, std::size_t size) {
+  constexpr std::size_t kStep = Isa::kStep;
+  constexpr std::size_t kReach = kStep + 1;
+  static_assert(2 * kStep <= 64, "two steps' candidates fit in one 64-bit mask");
+  if (size < kReach || size > 3 * kStep + 1) {
+    return Isa::best_in_short_or_long_line(data, size);
+  }
+  const std::size_t last = size - kReach;  // where the load of the last positions starts
+  const std::uint64_t tail = Isa::candidates(data + last);
+  const std::uint64_t head = Isa::candidates(data);
+  if (size <= 2 * kStep + 1) {
+    return best_of(head | tail << last, data, size, 0, kKeywordCount);
+  }
+  // The first two steps in one mask, the rest of the last load after them.
+  const std::uint64_t middle = Isa::candidates(data + kStep);
+  const int best = best_of(head | middle << kStep, data, size, 0, kKeywordCount);
+  if (best == 0) return best;
+  return best_of(tail >> (2 * kStep - last), data, size, 2 * kStep, best);
+}
+
+// The marks of a block, 64 bytes to a word, bit i of word w for byte
+// 64 w + i: in candidates the positions where a keyword may start, in
+// low_bytes the bytes below 0x20; bits past size are clear. Reads only the
+// block: its last word (and a short block) is copied into a padded one, so
+// the pair of the block's last byte is that byte and 0, which begins no
+// keyword.
+template <typename Isa>
+inline void mark_block(const char* block, std::size_t size, std::uint64_t* candidates,
+                       std::uint64_t* low_bytes) {
+  constexpr std::size_t kStep = Isa::kStep;
+  static_assert(64 % kStep == 0);
+  const auto mark_word = [&](const char* p, std::size_t word) {
+    std::uint64_t found = 0;
+    std::uint64_t low = 0;
+    for (std::size_t part = 0; part < 64; part += kStep) {
+      found |= static_cast<std::uint64_t>(Isa::candidates(p + part)) << part;
+      low |= static_cast<std::uint64_t>(Isa::low_bytes(p + part)) << part;
+    }
+    candidates[word] = found;
+    low_bytes[word] = low;
+  };
+  std::size_t at = 0;
+  for (; at + 64 < size; at += 64) mark_word(block + at, at / 64);
+  if (at < size) {
+    const std::size_t rest = size - at;  // 1 to 64
+    char padded[64 + kStep] = {};
+    std::memcpy(padded, block + at, rest);
+    mark_word(padded, at / 64);
+    if (rest < 64) {
+      const std::uint64_t kept = (std::uint64_t{1} << rest) - 1;
+      candidates[at / 64] &= kept;
+      low_bytes[at / 64] &= kept;
+    }
+  }
+}
+
+}  // namespace tarnwick::keyword_match
