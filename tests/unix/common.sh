@@ -2,8 +2,9 @@
 # the examples folder and the version: a scratch folder removed at the end,
 # failing with a message that starts with the caller's `what`, skipping with
 # a reason, the files an install puts below its prefix, the packages made by
-# cpack, and a run of a program on the sample dayfile. The tools are those configure found, named
-# by the environment of the test (TARNWICK_CMAKE, TARNWICK_CPACK and so on).
+# cpack, a run of a program on the sample dayfile, and a copy of the sources.
+# The tools are those configure found, named by the environment of the test
+# (TARNWICK_CMAKE, TARNWICK_CPACK and so on).
 build=$1
 examples=$2
 version=$3
@@ -51,4 +52,26 @@ run_on_sample() {
   [ "$status" -eq 0 ] || fail "$program ended with exit code $status"
   cmp "$tmp/run/DAYFILE.OUT" "$examples/DAYFILE.OUT" ||
     fail "the output of $program differs from examples/DAYFILE.OUT"
+}
+
+# sources_are_tracked: whether the sources ($source_dir, which the caller
+# sets) are a git checkout of their own. copy_sources FOLDER: a copy of them
+# in FOLDER; of a checkout, the files git tracks as they stand in the working
+# tree (with their uncommitted changes, less those it deleted) and nothing
+# else; of other sources, the whole tree but its build folders.
+sources_are_tracked() {
+  [ -n "${TARNWICK_GIT:-}" ] &&
+    [ "$("$TARNWICK_GIT" -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$source_dir" ]
+}
+copy_sources() {
+  mkdir -p "$1"
+  if sources_are_tracked; then
+    "$TARNWICK_GIT" -C "$source_dir" ls-files -z --cached |
+      (cd "$source_dir" && while IFS= read -r -d '' file; do
+         [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"
+       done) >"$tmp/tracked"
+    (cd "$source_dir" && tar --null -T "$tmp/tracked" -cf -) | tar -xf - -C "$1"
+  else
+    (cd "$source_dir" && tar --exclude='./build*' --exclude=./.git -cf - .) | tar -xf - -C "$1"
+  fi
 }
