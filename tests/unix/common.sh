@@ -36,10 +36,17 @@ installed_files=(bin/tarnwick share/man/man1/tarnwick.1.gz
                  share/bash-completion/completions/tarnwick)
 
 # make_packages GENERATORS: cpack makes the packages of the build folder
-# (GENERATORS, such as "DEB" or "DEB;RPM") in $tmp/out.
+# (GENERATORS, such as "DEB" or "DEB;RPM") in $tmp/out. cpack configures the
+# folder again first when a commit was made since: its packages then carry
+# another version than the checks were given, and what it packs was built
+# for the old one.
 make_packages() {
   (cd "$build" && "$TARNWICK_CPACK" --config CPackConfig.cmake -G "$1" -B "$tmp/out") \
     >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log"; fail "cpack failed"; }
+  local now
+  now=$(cut -d ' ' -f 1 "$build/packaging/build_version" 2>/dev/null) || now=$version
+  [ "$now" = "$version" ] ||
+    fail "the build folder is of version $now now, not $version: a commit since it was built (make test builds it first)"
 }
 
 # run_on_sample PROGRAM: PROGRAM filters the sample in a folder of its own
