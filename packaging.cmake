@@ -25,7 +25,8 @@ endif()
 # every install: they are the same texts in other words. The licence is
 # installed once, as the copyright file. A build after the release has the
 # unreleased changes as the first entry of its changelog, under its version:
-# the stamp file makes them again when the version changes.
+# the stamp file, which the script reads the version from, makes them again
+# when the version changes.
 set(docs ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${docs})
 file(WRITE ${docs}/build_version.new "${TARNWICK_BUILD_VERSION} ${TARNWICK_COMMIT_EPOCH}\n")
@@ -41,8 +42,7 @@ add_custom_command(
   OUTPUT ${doc_outputs}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${docs}
           -DNAME=${PROJECT_NAME} -DMAINTAINER=${TARNWICK_MAINTAINER}
-          -DVERSION=${TARNWICK_BUILD_VERSION} -DRELEASE=${PROJECT_VERSION}
-          -DEPOCH=${TARNWICK_COMMIT_EPOCH} -DGZIP=${TARNWICK_GZIP}
+          -DVERSION_FILE=${docs}/build_version -DRELEASE=${PROJECT_VERSION} -DGZIP=${TARNWICK_GZIP}
           -P ${PROJECT_SOURCE_DIR}/packaging/debian_docs.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian_docs.cmake ${docs}/build_version
           ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/NEWS.md

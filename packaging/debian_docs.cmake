@@ -19,10 +19,23 @@
 # Input: SOURCE (the source folder), OUT (the folder to write to), NAME,
 # MAINTAINER ("Name <address>"), VERSION, RELEASE, EPOCH (may be empty) and
 # GZIP (the gzip program; without it only the copyright file is made).
+# VERSION and EPOCH may come instead from VERSION_FILE, a file that holds
+# "VERSION EPOCH" (the build's stamp): a build's command line then stays the
+# same from commit to commit, and a changed command is what would make the
+# build tool remove the files made by the old one when configure runs again.
 #
 # Only strings are used, no CMake lists: the texts hold brackets and
 # semicolons, which a list would take apart.
 cmake_minimum_required(VERSION 3.20)  # the policies of the project, in a script too
+
+if(DEFINED VERSION_FILE)
+  file(READ "${VERSION_FILE}" stamp)
+  if(NOT stamp MATCHES "^([^ \n]+) ([0-9]*)\n?$")
+    message(FATAL_ERROR "${VERSION_FILE} holds no \"VERSION EPOCH\": '${stamp}'")
+  endif()
+  set(VERSION "${CMAKE_MATCH_1}")
+  set(EPOCH "${CMAKE_MATCH_2}")
+endif()
 
 # text wrapped at 78 columns, the first line after `first`, the others after
 # `rest`; appended to the variable named by `out`.

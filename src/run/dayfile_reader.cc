@@ -250,8 +250,4 @@ const std::string& DayfileReader::full_path() const { return full_path_; }
 
 FileIdentity DayfileReader::identity() const { return identity_; }
 
-dev_t DayfileReader::device() const { return identity_.device; }
-
-ino_t DayfileReader::inode() const { return identity_.inode; }
-
 }  // namespace tarnwick

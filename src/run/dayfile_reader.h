@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "filter/event_keyword_marks.h"
 #include "filter/line_keeper.h"
@@ -46,8 +45,6 @@ class DayfileReader {
 
   const std::string& full_path() const;  // the DOS full path it was opened by
   FileIdentity identity() const;         // of the open file
-  dev_t device() const;                  // the two parts of its identity
-  ino_t inode() const;
 
  private:
   bool refill();                     // false at the end of the file, which sets the end flag

@@ -26,6 +26,7 @@
 #include "internal/terminal_session.h"
 #include "support/fake_system_calls.h"
 #include "support/pipe.h"
+#include "support/process_state.h"
 #include "support/pty.h"
 
 namespace tarnwick {

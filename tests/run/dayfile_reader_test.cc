@@ -299,8 +299,7 @@ TEST_F(ReaderTest, RemembersPathAndIdentity) {
   EXPECT_EQ(reader.full_path(), "C:\\TMP\\IN.LST");
   struct stat info;
   ASSERT_EQ(::stat(host.c_str(), &info), 0);
-  EXPECT_EQ(reader.device(), info.st_dev);
-  EXPECT_EQ(reader.inode(), info.st_ino);
+  EXPECT_EQ(reader.identity(), identity_of(info));
   reader.close();
   EXPECT_FALSE(reader.is_open());
   EXPECT_TRUE(reader.at_end());

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/process_state.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -37,10 +38,8 @@ class Ignored {
 // Whether the process is the program (past its exec) and waits, here for
 // room in the pipe that nobody reads yet.
 bool waits_in_the_program(pid_t pid) {
-  const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t paren = stat.rfind(')');
-  return stat.find("(tarnwick)") != std::string::npos && paren != std::string::npos &&
-         paren + 2 < stat.size() && stat[paren + 2] == 'S';
+  const test::ProcessState process = test::process_stat(pid);
+  return process.name == "tarnwick" && process.state == 'S';
 }
 
 TEST(IgnoredSignals, HangupIgnoredAtTheStartStaysIgnored) {

@@ -16,8 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -147,15 +145,6 @@ inline bool output_stopped(Pty& pty) {
   }
   ::fcntl(pty.slave(), F_SETFL, flags);
   return stopped;
-}
-
-// The state letter of a process, as /proc shows it ('T' stopped, 'Z' a
-// zombie); '?' when it cannot be read.
-inline char process_state(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
 }
 
 // Reads all the terminal gives, from a thread of its own, so that a program

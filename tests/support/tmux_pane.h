@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process_state.h"
 #include "support/run_program.h"
 #include "support/tmux_screen.h"
 
@@ -557,10 +558,8 @@ class TmuxPane {
 
   static bool process_alive(pid_t pid) {
     // A zombie no longer runs; /proc tells it apart.
-    const std::string stat = read_file(join({"/proc/", std::to_string(pid), "/stat"}));
-    if (stat.empty()) return false;
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+    const char state = process_state(pid);
+    return state != '?' && state != 'Z';
   }
 
   std::string terminal_bytes() const { return read_file(control_ / "bytes"); }

@@ -53,8 +53,13 @@ make_here() {
     { cat "$tmp/make.log"; fail "make $* failed"; }
 }
 # Under the umask of a user who keeps everything to himself, as under any
-# other: the folders it makes may be read by all.
-(umask 077 && make_here install)
+# other: the folders it makes may be read by all. The program is installed
+# as it was built, and not built again: other checks run it meanwhile, and a
+# program being linked anew cannot be run (nor may the one under test change).
+program_before=$(stat -c '%i %Y' "$build/tarnwick")
+(umask 077 && make_here --old-file=program install)
+[ "$(stat -c '%i %Y' "$build/tarnwick")" = "$program_before" ] ||
+  fail "make install built the program of the build folder again, while other checks may run it"
 check_installed "$tmp/made$prefix"
 closed=$(cd "$tmp/made" && find . -type d ! -perm 0755 -printf '%m %p\n')
 [ -z "$closed" ] || fail "make install under umask 077 made folders that not all may read: $closed"

@@ -9,10 +9,8 @@
 # sanitizer names the source files in its reports by their full paths, so a
 # sanitized program differs from folder to folder.
 #
-# The copies hold the files git tracks, as they stand in the working tree
-# (with their uncommitted changes), and nothing else: no build folder, no
-# test log that grows while it is copied. Outside a git checkout, the whole
-# tree but its build folders.
+# The copies hold the sources as copy_sources gives them: no build folder,
+# no test log that grows while it is copied.
 set -euo pipefail
 what=reproducible
 source "$(dirname "$0")/common.sh" "$@"
@@ -23,30 +21,10 @@ build_type=$5
 generators=DEB
 [ -z "${TARNWICK_RPMBUILD:-}" ] || generators="DEB;RPM"
 
-# The files to copy, NUL-separated, relative to the source folder.
-tracked=""
-if [ -n "${TARNWICK_GIT:-}" ] &&
-   [ "$("$TARNWICK_GIT" -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$source_dir" ]; then
-  tracked=$tmp/tracked
-  # Tracked files that the working tree has deleted are left out.
-  "$TARNWICK_GIT" -C "$source_dir" ls-files -z --cached |
-    (cd "$source_dir" && while IFS= read -r -d '' file; do
-       [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"
-     done) >"$tracked"
-fi
-copy_sources() {  # copy_sources FOLDER
-  mkdir -p "$1"
-  if [ -n "$tracked" ]; then
-    (cd "$source_dir" && tar --null -T "$tracked" -cf -) | tar -xf - -C "$1"
-  else
-    (cd "$source_dir" && tar --exclude='./build*' --exclude=./.git -cf - .) | tar -xf - -C "$1"
-  fi
-}
-
 # The packages' file times: the last commit's, or those of the copies
 # (the latest release in CHANGELOG.md) outside git.
 epoch=${SOURCE_DATE_EPOCH:-}
-if [ -z "$epoch" ] && [ -n "$tracked" ]; then
+if [ -z "$epoch" ] && sources_are_tracked; then
   epoch=$("$TARNWICK_GIT" -C "$source_dir" log -1 --format=%ct)
 fi
 

@@ -126,22 +126,20 @@ void take_terminal_back() {
   g_session.redraw = true;
 }
 
+// The signal's action: a disposition (SIG_DFL, SIG_IGN), or a handler of the
+// session's, which runs with the session's signals held off (one restore at
+// a time; a disposition runs no code, and the mask is nothing to it).
 void set_action(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  action.sa_mask = g_session.handled;
   ::sigaction(signal_number, &action, nullptr);
 }
 
 extern "C" void give_back_and_stop(int signal_number);
 
 // The stop handler's action, put back after each stop.
-void install_stop_handler(int signal_number) {
-  struct sigaction action {};
-  action.sa_handler = give_back_and_stop;
-  action.sa_mask = g_session.handled;  // one restore at a time
-  ::sigaction(signal_number, &action, nullptr);
-}
+void install_stop_handler(int signal_number) { set_action(signal_number, give_back_and_stop); }
 
 // Delivered, and so the process ended, as soon as the handler returns.
 extern "C" void put_back_and_end(int signal_number) {
@@ -277,14 +275,11 @@ void install_handlers() {
     sigaddset(&g_session.handled, signal_number);
     if (stops) sigaddset(&g_session.stopping, signal_number);
   }
-  struct sigaction ending {};
-  ending.sa_handler = put_back_and_end;
-  ending.sa_mask = g_session.handled;  // one restore at a time
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (sigismember(&g_session.stopping, signal_number) == 1) {
       install_stop_handler(signal_number);
     } else if (sigismember(&g_session.handled, signal_number) == 1) {
-      ::sigaction(signal_number, &ending, nullptr);
+      set_action(signal_number, put_back_and_end);
     }
   }
   g_session.continue_handled = has_default_action(SIGCONT);

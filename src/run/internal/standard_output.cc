@@ -30,8 +30,10 @@ bool is_a_dayfile(const struct stat& file) {
   return false;
 }
 
-void remember(const struct stat& file) {
-  if (is_a_dayfile(file)) return;
+// A dayfile of the run, noted once; a character device holds none. A log
+// that turns out to be one gets no report.
+void note_dayfile(const struct stat& file) {
+  if (S_ISCHR(file.st_mode) || is_a_dayfile(file)) return;
   if (g_dayfile_count < kMostDayfiles) g_dayfiles[g_dayfile_count++] = identity_of(file);
   if (g_reports_to_error && identity_of(file) == g_log) g_reports_to_error = false;
 }
@@ -47,10 +49,6 @@ void silence_standard_output() {
     (void)sys::duplicate(null, kStandardOutput);
     sys::close(null);
   }
-}
-
-void note_dayfile(const struct stat& file) {
-  if (!S_ISCHR(file.st_mode)) remember(file);
 }
 
 bool is_standard_output(const struct stat& file) {
