@@ -101,20 +101,56 @@ inline std::uint64_t low_byte_marks(const unsigned char* p) {
   return marks;
 }
 
-// Copies the n bytes of text to out, sixteen at a time, the last sixteen
+#if defined(__SSE2__)
+inline void store_sixteen(char* out, __m128i bytes) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+// Copies the n >= 16 bytes of text to out, 32 a step, the rest as the last
+// sixteen or 32 bytes, which overlap those before them; gives the least
+// byte of each of the sixteen places, over every step, which is below 0x20
+// exactly when the text has a low byte.
+inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
+  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
+  const auto copy = [&](std::size_t at) {
+    const __m128i bytes = load_sixteen(text + at);
+    store_sixteen(out + at, bytes);
+    least = _mm_min_epu8(least, bytes);
+  };
+  std::size_t at = 0;
+  for (; at + 32 < n; at += 32) {
+    copy(at);
+    copy(at + 16);
+  }
+  if (n - at > 16) copy(at);
+  copy(n - 16);
+  return least;
+}
+#endif
+
+// Copies the n bytes of text to out, 32 at a time, the last ones
 // overlapping those before them: for texts of tens of bytes, as a line is,
 // fewer steps than a call of memcpy or a string move.
 inline void copy_text(char* out, const char* text, std::size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
-    for (std::size_t at = 0; at + 16 < n; at += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), load_sixteen(text + at));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), load_sixteen(text + n - 16));
+    (void)copy_text_least(out, text, n);
     return;
   }
 #endif
   if (n > 0) std::memcpy(out, text, n);
+}
+
+// Copies the n bytes of text to out, all of them, and says whether none of
+// them is a low byte: one pass that copies and checks, for a buffer whose
+// bytes past what it holds count for nothing until they are taken in.
+inline bool copy_checked(char* out, const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) return low_byte_mask(copy_text_least(out, text, n)) == 0;
+#endif
+  const bool plain = find_low_byte(text, text + n) == text + n;
+  copy_text(out, text, n);
+  return plain;
 }
 
 // Copies the n bytes of text to out when none of them is a low byte, and

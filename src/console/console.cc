@@ -161,6 +161,29 @@ void Console::form_count(std::int32_t value) {
   line_end();
 }
 
+// On a stream in column 1, as after every line end, the three texts are
+// three lines of the stream, put in at once when the line holds no byte
+// below 0x20 and they fit with room to spare; else, and on the display,
+// each is formed in turn.
+void Console::form_progress(Place count_at, std::int32_t count, Place line_at,
+                            std::string_view blanks, std::string_view line) {
+  if (stream_mode_ && stream_column_ == 1 && holds(count_at.row, count_at.column) &&
+      holds(line_at.row, line_at.column)) {
+    const CountText& text = counts_.of(count);
+    if (stream_->put_three_lines(text.bytes, text.length, blanks, line)) {
+      cursor_row_ = static_cast<unsigned>(line_at.row);
+      cursor_column_ = static_cast<unsigned>(line_at.column);
+      return;
+    }
+  }
+  locate(count_at.row, count_at.column);
+  form_count(count);
+  locate(line_at.row, line_at.column);
+  form_plain_line(blanks);
+  locate(line_at.row, line_at.column);
+  form_line(line);
+}
+
 // The clock is read every kTicksPerClockRead ticks (the first one
 // included): often enough that a frame that is due is drawn within a
 // fraction of a millisecond, rarely enough that reading it costs nothing.

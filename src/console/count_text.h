@@ -23,9 +23,20 @@ CountText count_text(std::int32_t value);
 // by incrementing its digits; any other value's by count_text.
 class CountTexts {
  public:
-  const CountText& of(std::int32_t value);
+  const CountText& of(std::int32_t value) {
+    // The common step: one more, and a last digit that does not carry.
+    char& last = text_.bytes[text_.length - 2];
+    if (value_ >= 0 && value == static_cast<std::int64_t>(value_) + 1 && last != '9') {
+      ++last;
+      value_ = value;
+      return text_;
+    }
+    return of_any(value);
+  }
 
  private:
+  const CountText& of_any(std::int32_t value);
+
   std::int32_t value_ = 0;
   CountText text_ = count_text(0);
 };

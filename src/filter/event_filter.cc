@@ -65,18 +65,8 @@ void EventFilter::process_line(std::string_view line, Console& console, LineOutp
 }
 
 void EventFilter::show_progress(std::string_view line, Console& console) const {
-  console.locate(layout::kCountRow, layout::kCountColumn);
-  if (console.discards_texts()) {
-    // Nothing is formed: only the places are checked, and the cursor left
-    // where the texts would leave it.
-    console.locate(layout::kLineRow, layout::kLineColumn);
-    return;
-  }
-  console.print_count(line_count_);
-  console.locate(layout::kLineRow, layout::kLineColumn);
-  console.print_line(kBlanks);
-  console.locate(layout::kLineRow, layout::kLineColumn);
-  console.print_line(line);
+  console.print_progress({layout::kCountRow, layout::kCountColumn}, line_count_,
+                         {layout::kLineRow, layout::kLineColumn}, kBlanks, line);
 }
 
 void EventFilter::hold(std::string_view line, int node) {
