@@ -128,6 +128,20 @@ inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
 }
 #endif
 
+// Copies the n < 16 bytes of text to out as two words of eight or four
+// bytes that overlap, or byte by byte: a count's text, without a call.
+inline void copy_short_text(char* out, const char* text, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(out, text, 8);
+    std::memcpy(out + n - 8, text + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, text, 4);
+    std::memcpy(out + n - 4, text + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+  }
+}
+
 // Copies the n bytes of text to out, 32 at a time, the last ones
 // overlapping those before them: for texts of tens of bytes, as a line is,
 // fewer steps than a call of memcpy or a string move.
@@ -137,8 +151,13 @@ inline void copy_text(char* out, const char* text, std::size_t n) {
     (void)copy_text_least(out, text, n);
     return;
   }
+#else
+  if (n >= 16) {
+    std::memcpy(out, text, n);
+    return;
+  }
 #endif
-  if (n > 0) std::memcpy(out, text, n);
+  copy_short_text(out, text, n);
 }
 
 // Copies the n bytes of text to out, all of them, and says whether none of
@@ -153,38 +172,38 @@ inline bool copy_checked(char* out, const char* text, std::size_t n) {
   return plain;
 }
 
-// Copies the n bytes of text to out when none of them is a low byte, and
-// says whether it did. The scan and the copy are one pass; when a low byte
-// turns up, the bytes before it may already stand in out, and nothing after
-// it. out has room for n bytes.
-inline bool copy_plain(char* out, const char* text, std::size_t n) {
 #if defined(__SSE2__)
-  if (n >= 16) {
-    std::size_t at = 0;
-    for (; at + 16 <= n; at += 16) {
-      const __m128i bytes = load_sixteen(text + at);
-      if (low_byte_mask(bytes) != 0) {
-        return false;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
-    }
-    if (at < n) {
-      // The rest as the last sixteen bytes, which overlap those done.
-      const __m128i bytes = load_sixteen(text + n - 16);
-      if (low_byte_mask(bytes) != 0) {
-        return false;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), bytes);
-    }
-    return true;
+// The least byte of each of the sixteen places over the n >= 16 bytes of
+// text, 32 a step, the rest as the last sixteen or 32 bytes: below 0x20
+// exactly when the text has a low byte.
+inline __m128i least_bytes(const char* text, std::size_t n) {
+  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
+  const auto take = [&](std::size_t at) { least = _mm_min_epu8(least, load_sixteen(text + at)); };
+  std::size_t at = 0;
+  for (; at + 32 < n; at += 32) {
+    take(at);
+    take(at + 16);
   }
+  if (n - at > 16) take(at);
+  take(n - 16);
+  return least;
+}
 #endif
-  if (find_low_byte(text, text + n) != text + n) {
-    return false;
-  }
-  if (n > 0) {
-    std::memcpy(out, text, n);
-  }
+
+// Whether none of the n bytes of text is a low byte.
+inline bool is_plain(const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) return low_byte_mask(least_bytes(text, n)) == 0;
+#endif
+  return find_low_byte(text, text + n) == text + n;
+}
+
+// Copies the n bytes of text to out when none of them is a low byte, and
+// says whether it did: a look at the whole text, then the copy, so that
+// out is left as it was when a low byte turns up. out has room for n bytes.
+inline bool copy_plain(char* out, const char* text, std::size_t n) {
+  if (!is_plain(text, n)) return false;
+  copy_text(out, text, n);
   return true;
 }
 

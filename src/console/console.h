@@ -141,6 +141,10 @@ class Console {
     return row >= 1 && static_cast<unsigned>(row) <= height_ && column >= 1 &&
            static_cast<unsigned>(column) <= width_;
   }
+  void set_cursor(Place place) {  // a place that holds
+    cursor_row_ = static_cast<unsigned>(place.row);
+    cursor_column_ = static_cast<unsigned>(place.column);
+  }
   [[noreturn]] static void refuse_place();
   void form_text(std::string_view text);
   void form_line(std::string_view text);
@@ -160,7 +164,11 @@ class Console {
   void write_plain(std::string_view text);
   void write_display(std::string_view text);
   void write_stream(std::string_view text);
-  void put_in_row(std::string_view text);
+  // Characters at the cursor that fit in the rest of its row.
+  [[gnu::always_inline]] void put_in_row(std::string_view text) {
+    screen_.put(cursor_row_, cursor_column_, text.data(), text.size());
+    cursor_column_ += static_cast<unsigned>(text.size());
+  }
   void place(const char* bytes, std::size_t count);
   void place_blank();
   // The screen's line end: column 1 of the next row; from the bottom row

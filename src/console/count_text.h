@@ -35,7 +35,8 @@ class CountTexts {
   }
 
  private:
-  const CountText& of_any(std::int32_t value);
+  // Out of the way of the common step, which it would slow where inlined.
+  [[gnu::noinline]] const CountText& of_any(std::int32_t value);
 
   std::int32_t value_ = 0;
   CountText text_ = count_text(0);

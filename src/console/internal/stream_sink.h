@@ -49,7 +49,7 @@ class StreamSink {
       return false;
     }
     char* const at = buffer_.get() + used_;
-    if (!copy_plain(at, text.data(), text.size())) {
+    if (!copy_checked(at, text.data(), text.size())) {
       return false;
     }
     at[text.size()] = '\r';
