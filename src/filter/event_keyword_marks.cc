@@ -66,12 +66,14 @@ EventKeyword KeywordMarks::find(std::string_view line) const {
   std::size_t next = next_;
   if (next > 0 && candidates_[next - 1] >= start) next = 0;
   while (candidates_[next] < start) ++next;
-  next_ = next;
   const std::size_t end = start + size;
   int best = kKeywordCount;
   for (; candidates_[next] < end && best > 0; ++next) {
     best = best_at_pair(line.data(), size, candidates_[next] - start, best);
   }
+  // The next line starts at or after this one's end, or where the search
+  // stopped.
+  next_ = next;
   return keyword_of(best);
 }
 

@@ -45,8 +45,8 @@ class KeywordMarks {
   static_assert(kMaxBlock < kEnd);
   std::uint64_t candidate_bits_[kMaxBlock / 64];
   std::uint16_t candidates_[kMaxBlock + 1] = {kEnd};
-  // Where in the list the last line searched began: lines are searched in
-  // the order they stand, so the next one starts at or after it.
+  // Where in the list the search of the last line stopped: lines are
+  // searched in the order they stand, so the next one starts at or after it.
   mutable std::size_t next_ = 0;
   const char* block_ = nullptr;
   std::size_t size_ = 0;  // 0 while nothing is marked
