@@ -106,10 +106,10 @@ inline void store_sixteen(char* out, __m128i bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
 }
 
-// Copies the n >= 16 bytes of text to out, 32 a step, the rest as the last
-// sixteen or 32 bytes, which overlap those before them; gives the least
-// byte of each of the sixteen places, over every step, which is below 0x20
-// exactly when the text has a low byte.
+// Copies the n >= 16 bytes of text to out, sixteen at a time, the last
+// ones overlapping those before them: up to 96 bytes, the common sizes,
+// without a loop; gives the least byte of each of the sixteen places over
+// them all, which is below 0x20 exactly when the text has a low byte.
 inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
   __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
   const auto copy = [&](std::size_t at) {
@@ -117,13 +117,30 @@ inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
     store_sixteen(out + at, bytes);
     least = _mm_min_epu8(least, bytes);
   };
-  std::size_t at = 0;
-  for (; at + 32 < n; at += 32) {
-    copy(at);
-    copy(at + 16);
+  if (n <= 32) {
+    copy(0);
+    copy(n - 16);
+  } else if (n <= 64) {
+    copy(0);
+    copy(16);
+    copy(n - 32);
+    copy(n - 16);
+  } else if (n <= 96) {
+    copy(0);
+    copy(16);
+    copy(32);
+    copy(n - 48);
+    copy(n - 32);
+    copy(n - 16);
+  } else {
+    std::size_t at = 0;
+    for (; at + 32 < n; at += 32) {
+      copy(at);
+      copy(at + 16);
+    }
+    if (n - at > 16) copy(at);
+    copy(n - 16);
   }
-  if (n - at > 16) copy(at);
-  copy(n - 16);
   return least;
 }
 #endif
