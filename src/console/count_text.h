@@ -24,12 +24,15 @@ CountText count_text(std::int32_t value);
 class CountTexts {
  public:
   const CountText& of(std::int32_t value) {
-    // The common step: one more, and a last digit that does not carry.
-    char& last = text_.bytes[text_.length - 2];
-    if (value_ >= 0 && value == static_cast<std::int64_t>(value_) + 1 && last != '9') {
-      ++last;
-      value_ = value;
-      return text_;
+    // The common step: one more than a value that was not negative (one
+    // that does not wrap around), and a last digit that does not carry.
+    if (value > 0 && static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(value_) == 1u) {
+      char& last = text_.bytes[text_.length - 2];
+      if (last != '9') {
+        ++last;
+        value_ = value;
+        return text_;
+      }
     }
     return of_any(value);
   }
