@@ -106,41 +106,47 @@ inline void store_sixteen(char* out, __m128i bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
 }
 
-// Copies the n >= 16 bytes of text to out, sixteen at a time, the last
-// ones overlapping those before them: up to 96 bytes, the common sizes,
-// without a loop; gives the least byte of each of the sixteen places over
-// them all, which is below 0x20 exactly when the text has a low byte.
-inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
-  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
-  const auto copy = [&](std::size_t at) {
-    const __m128i bytes = load_sixteen(text + at);
-    store_sixteen(out + at, bytes);
-    least = _mm_min_epu8(least, bytes);
-  };
+// Calls step(at) for places at of sixteen-byte steps that cover n >= 16
+// bytes, the last ones overlapping those before them: up to 96 bytes, the
+// common sizes, without a loop.
+template <typename Step>
+[[gnu::always_inline]] inline void for_sixteens(std::size_t n, Step step) {
   if (n <= 32) {
-    copy(0);
-    copy(n - 16);
+    step(0);
+    step(n - 16);
   } else if (n <= 64) {
-    copy(0);
-    copy(16);
-    copy(n - 32);
-    copy(n - 16);
+    step(0);
+    step(16);
+    step(n - 32);
+    step(n - 16);
   } else if (n <= 96) {
-    copy(0);
-    copy(16);
-    copy(32);
-    copy(n - 48);
-    copy(n - 32);
-    copy(n - 16);
+    step(0);
+    step(16);
+    step(32);
+    step(n - 48);
+    step(n - 32);
+    step(n - 16);
   } else {
     std::size_t at = 0;
     for (; at + 32 < n; at += 32) {
-      copy(at);
-      copy(at + 16);
+      step(at);
+      step(at + 16);
     }
-    if (n - at > 16) copy(at);
-    copy(n - 16);
+    if (n - at > 16) step(at);
+    step(n - 16);
   }
+}
+
+// Copies the n >= 16 bytes of text to out, sixteen at a time; gives the
+// least byte of each of the sixteen places over them all, which is below
+// 0x20 exactly when the text has a low byte.
+inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
+  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
+  for_sixteens(n, [&](std::size_t at) {
+    const __m128i bytes = load_sixteen(text + at);
+    store_sixteen(out + at, bytes);
+    least = _mm_min_epu8(least, bytes);
+  });
   return least;
 }
 #endif
@@ -159,7 +165,7 @@ inline void copy_short_text(char* out, const char* text, std::size_t n) {
   }
 }
 
-// Copies the n bytes of text to out, 32 at a time, the last ones
+// Copies the n bytes of text to out, sixteen at a time, the last ones
 // overlapping those before them: for texts of tens of bytes, as a line is,
 // fewer steps than a call of memcpy or a string move.
 inline void copy_text(char* out, const char* text, std::size_t n) {
@@ -191,18 +197,10 @@ inline bool copy_checked(char* out, const char* text, std::size_t n) {
 
 #if defined(__SSE2__)
 // The least byte of each of the sixteen places over the n >= 16 bytes of
-// text, 32 a step, the rest as the last sixteen or 32 bytes: below 0x20
-// exactly when the text has a low byte.
+// text: below 0x20 exactly when the text has a low byte.
 inline __m128i least_bytes(const char* text, std::size_t n) {
   __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
-  const auto take = [&](std::size_t at) { least = _mm_min_epu8(least, load_sixteen(text + at)); };
-  std::size_t at = 0;
-  for (; at + 32 < n; at += 32) {
-    take(at);
-    take(at + 16);
-  }
-  if (n - at > 16) take(at);
-  take(n - 16);
+  for_sixteens(n, [&](std::size_t at) { least = _mm_min_epu8(least, load_sixteen(text + at)); });
   return least;
 }
 #endif
