@@ -185,7 +185,12 @@ void Console::form_progress(Place count_at, std::int32_t count, Place line_at,
       put_in_row(blanks);
       screen_line_end();
       set_cursor(line_at);
-      form_line(line);
+      if (line.size() <= width_ + 1 - cursor_column_ && is_plain(line.data(), line.size())) {
+        put_in_row(line);  // as form_line puts it
+        screen_line_end();
+      } else {
+        form_line(line);
+      }
       return;
     }
   }
