@@ -101,54 +101,124 @@ inline std::uint64_t low_byte_marks(const unsigned char* p) {
   return marks;
 }
 
-// Copies the n bytes of text to out, sixteen at a time, the last sixteen
+#if defined(__SSE2__)
+inline void store_sixteen(char* out, __m128i bytes) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+}
+
+// Calls step(at) for places at of sixteen-byte steps that cover n >= 16
+// bytes, the last ones overlapping those before them: up to 96 bytes, the
+// common sizes, without a loop.
+template <typename Step>
+[[gnu::always_inline]] inline void for_sixteens(std::size_t n, Step step) {
+  if (n <= 32) {
+    step(0);
+    step(n - 16);
+  } else if (n <= 64) {
+    step(0);
+    step(16);
+    step(n - 32);
+    step(n - 16);
+  } else if (n <= 96) {
+    step(0);
+    step(16);
+    step(32);
+    step(n - 48);
+    step(n - 32);
+    step(n - 16);
+  } else {
+    std::size_t at = 0;
+    for (; at + 32 < n; at += 32) {
+      step(at);
+      step(at + 16);
+    }
+    if (n - at > 16) step(at);
+    step(n - 16);
+  }
+}
+
+// Copies the n >= 16 bytes of text to out, sixteen at a time; gives the
+// least byte of each of the sixteen places over them all, which is below
+// 0x20 exactly when the text has a low byte.
+inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
+  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
+  for_sixteens(n, [&](std::size_t at) {
+    const __m128i bytes = load_sixteen(text + at);
+    store_sixteen(out + at, bytes);
+    least = _mm_min_epu8(least, bytes);
+  });
+  return least;
+}
+#endif
+
+// Copies the n < 16 bytes of text to out as two words of eight or four
+// bytes that overlap, or byte by byte: a count's text, without a call.
+inline void copy_short_text(char* out, const char* text, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(out, text, 8);
+    std::memcpy(out + n - 8, text + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, text, 4);
+    std::memcpy(out + n - 4, text + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+  }
+}
+
+// Copies the n bytes of text to out, sixteen at a time, the last ones
 // overlapping those before them: for texts of tens of bytes, as a line is,
 // fewer steps than a call of memcpy or a string move.
 inline void copy_text(char* out, const char* text, std::size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
-    for (std::size_t at = 0; at + 16 < n; at += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), load_sixteen(text + at));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), load_sixteen(text + n - 16));
+    (void)copy_text_least(out, text, n);
+    return;
+  }
+#else
+  if (n >= 16) {
+    std::memcpy(out, text, n);
     return;
   }
 #endif
-  if (n > 0) std::memcpy(out, text, n);
+  copy_short_text(out, text, n);
+}
+
+// Copies the n bytes of text to out, all of them, and says whether none of
+// them is a low byte: one pass that copies and checks, for a buffer whose
+// bytes past what it holds count for nothing until they are taken in.
+inline bool copy_checked(char* out, const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) return low_byte_mask(copy_text_least(out, text, n)) == 0;
+#endif
+  const bool plain = find_low_byte(text, text + n) == text + n;
+  copy_text(out, text, n);
+  return plain;
+}
+
+#if defined(__SSE2__)
+// The least byte of each of the sixteen places over the n >= 16 bytes of
+// text: below 0x20 exactly when the text has a low byte.
+inline __m128i least_bytes(const char* text, std::size_t n) {
+  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
+  for_sixteens(n, [&](std::size_t at) { least = _mm_min_epu8(least, load_sixteen(text + at)); });
+  return least;
+}
+#endif
+
+// Whether none of the n bytes of text is a low byte.
+inline bool is_plain(const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) return low_byte_mask(least_bytes(text, n)) == 0;
+#endif
+  return find_low_byte(text, text + n) == text + n;
 }
 
 // Copies the n bytes of text to out when none of them is a low byte, and
-// says whether it did. The scan and the copy are one pass; when a low byte
-// turns up, the bytes before it may already stand in out, and nothing after
-// it. out has room for n bytes.
+// says whether it did: a look at the whole text, then the copy, so that
+// out is left as it was when a low byte turns up. out has room for n bytes.
 inline bool copy_plain(char* out, const char* text, std::size_t n) {
-#if defined(__SSE2__)
-  if (n >= 16) {
-    std::size_t at = 0;
-    for (; at + 16 <= n; at += 16) {
-      const __m128i bytes = load_sixteen(text + at);
-      if (low_byte_mask(bytes) != 0) {
-        return false;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
-    }
-    if (at < n) {
-      // The rest as the last sixteen bytes, which overlap those done.
-      const __m128i bytes = load_sixteen(text + n - 16);
-      if (low_byte_mask(bytes) != 0) {
-        return false;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), bytes);
-    }
-    return true;
-  }
-#endif
-  if (find_low_byte(text, text + n) != text + n) {
-    return false;
-  }
-  if (n > 0) {
-    std::memcpy(out, text, n);
-  }
+  if (!is_plain(text, n)) return false;
+  copy_text(out, text, n);
   return true;
 }
 

@@ -93,12 +93,12 @@ void Console::form_text(std::string_view text) {
 }
 
 void Console::form_line(std::string_view text) {
-  // Most texts hold no byte below 0x20: they go to the stream whole, or on
-  // the display, when they fit in the rest of the row, into it, in one pass
-  // that checks and copies them. That is what the general way below does
-  // with them; a text that turns out to hold such a byte goes that way
-  // (anything the pass had copied to the row the general way writes there
-  // too, before the byte).
+  // Most texts hold no byte below 0x20: they go to the stream whole, in one
+  // pass that checks and copies them, or on the display, when they fit in
+  // the rest of the row, into it, once a look at them has found no such
+  // byte. That is what the general way below does with them; a text that
+  // holds such a byte goes that way (anything the stream's pass had copied
+  // lies past what its buffer holds).
   if (stream_mode_) {
     fit(text.size());
     if (stream_->put_plain_line(text)) {
@@ -159,6 +159,47 @@ void Console::form_count(std::int32_t value) {
   fit(count.length);
   write_plain(count.view());
   line_end();
+}
+
+// When both places are on the screen: on a stream in column 1, as after
+// every line end, the three texts are three lines of the stream, put in at
+// once when the line holds no byte below 0x20 and they fit with room to
+// spare; on the display, when the count and the blanks fit in their rows,
+// each text goes into its row as its own step would put it. Else each is
+// formed in turn.
+void Console::form_progress(Place count_at, std::int32_t count, Place line_at,
+                            std::string_view blanks, std::string_view line) {
+  if (holds(count_at.row, count_at.column) && holds(line_at.row, line_at.column)) {
+    const CountText& text = counts_.of(count);
+    if (stream_mode_) {
+      if (stream_column_ == 1 && stream_->put_three_lines(text.bytes, text.length, blanks, line)) {
+        set_cursor(line_at);
+        return;
+      }
+    } else if (text.length <= width_ + 1 - static_cast<unsigned>(count_at.column) &&
+               blanks.size() <= width_ + 1 - static_cast<unsigned>(line_at.column)) {
+      set_cursor(count_at);
+      put_in_row(text.view());
+      screen_line_end();
+      set_cursor(line_at);
+      put_in_row(blanks);
+      screen_line_end();
+      set_cursor(line_at);
+      if (line.size() <= width_ + 1 - cursor_column_ && is_plain(line.data(), line.size())) {
+        put_in_row(line);  // as form_line puts it
+        screen_line_end();
+      } else {
+        form_line(line);
+      }
+      return;
+    }
+  }
+  locate(count_at.row, count_at.column);
+  form_count(count);
+  locate(line_at.row, line_at.column);
+  form_plain_line(blanks);
+  locate(line_at.row, line_at.column);
+  form_line(line);
 }
 
 // The clock is read every kTicksPerClockRead ticks (the first one
@@ -263,12 +304,6 @@ void Console::write_stream(std::string_view text) {
     }
     p = run_end;
   }
-}
-
-// Characters at the cursor that fit in the rest of its row.
-void Console::put_in_row(std::string_view text) {
-  screen_.put(cursor_row_, cursor_column_, text.data(), text.size());
-  cursor_column_ += static_cast<unsigned>(text.size());
 }
 
 // Characters at the cursor, wrapping to the next row once the row is full.

@@ -56,10 +56,7 @@ class Console {
   // Operations used by the rest of the program.
   void clear_screen();
   void locate(int row, int column) {  // FatalError{5} when outside the screen
-    if (row < 1 || static_cast<unsigned>(row) > height_ || column < 1 ||
-        static_cast<unsigned>(column) > width_) {
-      refuse_place();
-    }
+    if (!holds(row, column)) refuse_place();
     cursor_row_ = static_cast<unsigned>(row);
     cursor_column_ = static_cast<unsigned>(column);
   }
@@ -82,6 +79,25 @@ class Console {
   }
   void print_count(std::int32_t value) {
     if (!discarded()) form_count(value);
+  }
+
+  // A place on the screen: a row and a column, counted from 1.
+  struct Place {
+    int row;
+    int column;
+  };
+  // The progress of an event line: its count at count_at, then the blanks
+  // and the line, both at line_at, each text ended by a line end. What
+  // locate, print_count, locate, print_line(blanks), locate and
+  // print_line(line) make in turn, in one step on a stream.
+  void print_progress(Place count_at, std::int32_t count, Place line_at, PlainText blanks,
+                      std::string_view line) {
+    if (discarded()) {
+      locate(count_at.row, count_at.column);
+      locate(line_at.row, line_at.column);
+    } else {
+      form_progress(count_at, count, line_at, blanks.view(), line);
+    }
   }
 
   // For the fatal-error report and the key prompt: a line end, and text
@@ -121,11 +137,21 @@ class Console {
 
  private:
   bool discarded() const { return discard_ && stream_mode_; }
+  bool holds(int row, int column) const {
+    return row >= 1 && static_cast<unsigned>(row) <= height_ && column >= 1 &&
+           static_cast<unsigned>(column) <= width_;
+  }
+  void set_cursor(Place place) {  // a place that holds
+    cursor_row_ = static_cast<unsigned>(place.row);
+    cursor_column_ = static_cast<unsigned>(place.column);
+  }
   [[noreturn]] static void refuse_place();
   void form_text(std::string_view text);
   void form_line(std::string_view text);
   void form_plain_line(std::string_view text);
   void form_count(std::int32_t value);
+  void form_progress(Place count_at, std::int32_t count, Place line_at, std::string_view blanks,
+                     std::string_view line);
   // The fit rule: a text of length bytes that does not fit in the rest of
   // the row, and does not start in column 1, starts after a line end.
   void fit(std::size_t length) {
@@ -138,7 +164,11 @@ class Console {
   void write_plain(std::string_view text);
   void write_display(std::string_view text);
   void write_stream(std::string_view text);
-  void put_in_row(std::string_view text);
+  // Characters at the cursor that fit in the rest of its row.
+  [[gnu::always_inline]] void put_in_row(std::string_view text) {
+    screen_.put(cursor_row_, cursor_column_, text.data(), text.size());
+    cursor_column_ += static_cast<unsigned>(text.size());
+  }
   void place(const char* bytes, std::size_t count);
   void place_blank();
   // The screen's line end: column 1 of the next row; from the bottom row

@@ -28,7 +28,7 @@ CountText count_text(std::int32_t value) {
   return text;
 }
 
-const CountText& CountTexts::of(std::int32_t value) {
+const CountText& CountTexts::of_any(std::int32_t value) {
   if (value == value_) {
     return text_;
   }

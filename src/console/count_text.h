@@ -23,9 +23,24 @@ CountText count_text(std::int32_t value);
 // by incrementing its digits; any other value's by count_text.
 class CountTexts {
  public:
-  const CountText& of(std::int32_t value);
+  const CountText& of(std::int32_t value) {
+    // The common step: one more than a value that was not negative (one
+    // that does not wrap around), and a last digit that does not carry.
+    if (value > 0 && static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(value_) == 1u) {
+      char& last = text_.bytes[text_.length - 2];
+      if (last != '9') {
+        ++last;
+        value_ = value;
+        return text_;
+      }
+    }
+    return of_any(value);
+  }
 
  private:
+  // Out of the way of the common step, which it would slow where inlined.
+  [[gnu::noinline]] const CountText& of_any(std::int32_t value);
+
   std::int32_t value_ = 0;
   CountText text_ = count_text(0);
 };

@@ -9,10 +9,14 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/plain_text.h"
+#include "console/screen_layout.h"
+#include "filter/event_keyword.h"
 #include "filter/event_keyword_marks.h"
 #include "filter/ghost_flags.h"
 #include "filter/line_keeper.h"
 #include "filter/line_output.h"
+#include "filter/node_number.h"
 
 namespace tarnwick {
 
@@ -61,5 +65,62 @@ class EventFilter final : public LineKeeper {
   int held_node_ = 0;      // node_number of the held line
   std::int32_t line_count_ = 0;
 };
+
+// Each line passes here: inline, so that the run's loop holds it whole.
+inline void EventFilter::process_line(std::string_view line, Console& console, LineOutput& out) {
+  // The count wraps around like the 32-bit counter it is, without overflow.
+  line_count_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_count_) + 1U);
+
+  show_progress(line, console);
+
+  // Every line's node number is read, whatever it holds; a number that
+  // cannot be read ends the run here, before anything of the line is kept.
+  const int node = node_number(line);
+
+  switch (action_of(keyword_in(line))) {
+    case KeywordAction::kNewCall:
+      // A new call: the line before it goes out with it, and whatever ran
+      // on that line's node is over.
+      out.write_line(held_line());
+      out.write_line(line);
+      flags_.clear(held_node_);
+      break;
+    case KeywordAction::kGhostTask:
+      flags_.set(held_node_);
+      break;
+    case KeywordAction::kEvent:
+      if (!flags_.is_set(node)) {
+        out.write_line(line);
+      }
+      break;
+    case KeywordAction::kEndSession:
+      if (flags_.is_set(node)) {
+        flags_.clear(node);
+      } else {
+        out.write_line(line);
+      }
+      break;
+    case KeywordAction::kNone:
+      break;
+  }
+
+  hold(line, node);
+}
+
+inline void EventFilter::show_progress(std::string_view line, Console& console) const {
+  // The blanks wipe the line's place before each line.
+  console.print_progress({layout::kCountRow, layout::kCountColumn}, line_count_,
+                         {layout::kLineRow, layout::kLineColumn}, PlainText(layout::kLineBlanks),
+                         line);
+}
+
+inline void EventFilter::hold(std::string_view line, int node) {
+  if (hold_views_) {
+    held_ = line;
+  } else {
+    copy_held(line);
+  }
+  held_node_ = node;
+}
 
 }  // namespace tarnwick

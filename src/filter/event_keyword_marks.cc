@@ -42,14 +42,14 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
     return;
   }
   mark_(block, size, candidate_bits_, low_bytes);
-  std::size_t count = 0;
+  std::size_t count = 1;  // after the first place, 0
   for (std::size_t word = 0; word * 64 < size; ++word) {
     for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
       candidates_[count++] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
     }
   }
   candidates_[count] = kEnd;
-  next_ = 0;
+  next_ = 1;
   block_ = block;
   size_ = size;
 }
@@ -64,14 +64,16 @@ EventKeyword KeywordMarks::find(std::string_view line) const {
   // the line; the search of a line before the last one starts from the
   // list's start.
   std::size_t next = next_;
-  if (next > 0 && candidates_[next - 1] >= start) next = 0;
+  if (candidates_[next - 1] >= start) next = 1;
   while (candidates_[next] < start) ++next;
-  next_ = next;
   const std::size_t end = start + size;
   int best = kKeywordCount;
   for (; candidates_[next] < end && best > 0; ++next) {
     best = best_at_pair(line.data(), size, candidates_[next] - start, best);
   }
+  // The next line starts at or after this one's end, or where the search
+  // stopped.
+  next_ = next;
   return keyword_of(best);
 }
 

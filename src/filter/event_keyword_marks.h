@@ -40,14 +40,16 @@ class KeywordMarks {
   void (*mark_)(const char* block, std::size_t size, std::uint64_t* candidates,
                 std::uint64_t* low_bytes);
   // The candidates of the block, one bit a byte as the way marks them, and
-  // then in order of their places: the list ends with kEnd, past any place.
+  // then in order of their places: the list starts at 1, after a first
+  // place 0 that is no later than any line's start, and ends with kEnd,
+  // past any place.
   static constexpr std::uint16_t kEnd = 0xFFFF;
   static_assert(kMaxBlock < kEnd);
   std::uint64_t candidate_bits_[kMaxBlock / 64];
-  std::uint16_t candidates_[kMaxBlock + 1] = {kEnd};
-  // Where in the list the last line searched began: lines are searched in
-  // the order they stand, so the next one starts at or after it.
-  mutable std::size_t next_ = 0;
+  std::uint16_t candidates_[kMaxBlock + 2] = {0, kEnd};
+  // Where in the list the search of the last line stopped: lines are
+  // searched in the order they stand, so the next one starts at or after it.
+  mutable std::size_t next_ = 1;
   const char* block_ = nullptr;
   std::size_t size_ = 0;  // 0 while nothing is marked
 };

@@ -159,6 +159,7 @@ bool DayfileReader::at_end() {
     end_ = true;
     return true;
   }
+  line_ahead_ = true;
   return false;
 }
 
@@ -169,7 +170,8 @@ void DayfileReader::append(const char* bytes, std::size_t count) {
 }
 
 std::string_view DayfileReader::read_line() {
-  if (at_end()) fatal_error(err::kInputPastEnd);
+  if (!line_ahead_ && at_end()) fatal_error(err::kInputPastEnd);
+  line_ahead_ = false;
   // The common line lies in the buffer with the carriage return that ends
   // it and the byte after that, and holds no NUL or line feed: it is handed
   // on as it stands in the buffer. The buffer is not refilled before the
@@ -240,6 +242,7 @@ void DayfileReader::close() {
   if (!fd_.is_open()) return;
   (void)fd_.close();  // read only: nothing can be lost here
   end_ = true;
+  line_ahead_ = false;
   fill_ = 0;
   position_ = 0;
 }

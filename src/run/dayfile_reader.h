@@ -64,6 +64,7 @@ class DayfileReader {
   std::uint64_t bytes_read_ = 0;    // from the file so far
   std::uint64_t size_at_open_ = 0;  // its size when it was opened; 0 for none
   bool end_ = true;                 // nothing more is delivered
+  bool line_ahead_ = false;         // at_end found a line, which no read_line took yet
   // One bit for each byte of the buffer: set for the bytes below 0x20, among
   // them every NUL, LF, CR and Ctrl-Z; made once for each block read, in the
   // same pass as the block's keyword marks.

@@ -111,6 +111,28 @@ TEST(LowByteScan, CopyTextCopiesExactlyTheText) {
   }
 }
 
+// copy_checked copies every byte, whatever they are, and says whether none
+// was a low byte, wherever one stands; it never writes past n bytes.
+TEST(LowByteScan, CopyCheckedCopiesAllAndTellsWhetherPlain) {
+  for (const std::size_t size : sizes()) {
+    ExactBlock text = plain_text(size);
+    std::string out(size + 8, '#');
+    ASSERT_TRUE(copy_checked(out.data(), text.data(), size)) << "size " << size;
+    EXPECT_TRUE(out == std::string(text.view()) + std::string(8, '#')) << "size " << size;
+    for (const std::size_t at : places_in(size)) {
+      for (const char low : {'\x00', '\x0d', '\x1f'}) {
+        text.data()[at] = low;
+        std::string copied(size + 8, '#');
+        ASSERT_FALSE(copy_checked(copied.data(), text.data(), size))
+            << "size " << size << " at " << at << " byte " << int(low);
+        ASSERT_TRUE(copied == std::string(text.view()) + std::string(8, '#'))
+            << "size " << size << " at " << at;
+      }
+      text.data()[at] = plain_at(at);
+    }
+  }
+}
+
 // Only the low bytes that are wanted end the search; the others are passed.
 TEST(LowByteScan, FindsTheFirstWantedLowByte) {
   const auto is_line_break = [](char byte) { return byte == '\r' || byte == '\n'; };

@@ -18,6 +18,7 @@
 #include "console/plain_text.h"
 #include "internal/glyphs.h"
 #include "internal/terminal_display.h"
+#include "support/fatal_number.h"
 #include "support/pipe.h"
 
 namespace tarnwick {
@@ -297,6 +298,101 @@ TEST(ConsolePlainText, MakesWhatAnyTextMakes) {
         EXPECT_EQ(known.cursor_column(), any.cursor_column()) << what;
         for (unsigned row = 1; row <= 25; ++row) {
           EXPECT_EQ(known.screen().row_text(row), any.screen().row_text(row)) << what;
+        }
+      }
+    }
+  }
+}
+
+// The progress of a line in one call makes what its six steps make, in
+// every way the console can go: the same bytes on the stream (and the same
+// writes of it), the same screen, cursor and stream column, and the same
+// error for a place outside the screen.
+TEST(ConsoleProgress, MakesWhatItsStepsMake) {
+  using Place = Console::Place;
+  struct Way {
+    const char* name;
+    bool stream;
+    bool terminal;
+    bool discard;
+    bool attached;
+  };
+  const Way ways[] = {{"display", false, false, false, false},
+                      {"stream to a file", true, false, false, true},
+                      {"stream to a terminal", true, true, false, true},
+                      {"stream collected", true, false, false, false},
+                      {"stream discarded", true, false, true, true}};
+  const std::string lines[] = {"(03) 14:22:07 Loaded FILE.ZIP",
+                               "",
+                               "x",
+                               std::string(200, 'w'),
+                               "(1) tab\there",
+                               "(1) bell \x07 and \x1f",
+                               "(2) line feed \n inside",
+                               "(2) carriage return \r inside",
+                               "\xC4\xC4 Upload \x7F\xFF",
+                               std::string(kChunk + 10, 'L')};
+  struct Places {
+    Place count;
+    Place line;
+  };
+  const Places places[] = {{{3, 70}, {4, 2}}, {{25, 1}, {1, 80}}, {{3, 80}, {4, 2}},
+                           {{0, 70}, {4, 2}}, {{3, 70}, {4, 81}}, {{26, 1}, {4, 2}}};
+  for (const Way& way : ways) {
+    for (std::size_t l = 0; l < std::size(lines); ++l) {
+      for (const Places& at : places) {
+        // Before the progress: the stream in column 1 or mid-row, its
+        // buffer nearly empty or all but full (so that the texts fill it).
+        for (const std::size_t before : {std::size_t{0}, std::size_t{7}, std::size_t{100},
+                                         kChunk - 200, kChunk - lines[l].size() - 50, kChunk - 3}) {
+          if (before > kChunk) continue;
+          for (const std::int32_t count : {1, 10, 2147483647}) {
+            TempFile steps_file;
+            TempFile one_file;
+            Console steps(80, 25, way.stream);
+            Console one(80, 25, way.stream);
+            if (way.attached) {
+              steps.attach_stream(steps_file.fd(), way.terminal);
+              one.attach_stream(one_file.fd(), way.terminal);
+            }
+            if (way.discard) {
+              steps.discard_stream();
+              one.discard_stream();
+            }
+            for (Console* console : {&steps, &one}) {
+              console->locate(9, 9);
+              // The count before this one, so that this one comes by counting.
+              console->print_count(count - 1);
+              console->print_line(std::string(before / 2, 'p'));
+              console->print_text(std::string(before - before / 2, 'q'));
+            }
+            const int steps_error = test::fatal_number([&] {
+              steps.locate(at.count.row, at.count.column);
+              steps.print_count(count);
+              steps.locate(at.line.row, at.line.column);
+              steps.print_line(std::string(kBlanksText));
+              steps.locate(at.line.row, at.line.column);
+              steps.print_line(lines[l]);
+            });
+            const int one_error = test::fatal_number(
+                [&] { one.print_progress(at.count, count, at.line, kBlanksText, lines[l]); });
+            const std::string what =
+                std::string(way.name) + ", line " + std::to_string(l) + ", count at " +
+                std::to_string(at.count.row) + "," + std::to_string(at.count.column) + ", after " +
+                std::to_string(before) + " bytes, count " + std::to_string(count);
+            ASSERT_EQ(one_error, steps_error) << what;
+            ASSERT_EQ(one_file.content(), steps_file.content()) << what << ", before the end";
+            steps.finish_console();
+            one.finish_console();
+            ASSERT_EQ(one_file.content(), steps_file.content()) << what;
+            ASSERT_EQ(one.stream_bytes(), steps.stream_bytes()) << what;
+            ASSERT_EQ(one.stream_column(), steps.stream_column()) << what;
+            ASSERT_EQ(one.cursor_row(), steps.cursor_row()) << what;
+            ASSERT_EQ(one.cursor_column(), steps.cursor_column()) << what;
+            for (unsigned row = 1; row <= 25; ++row) {
+              ASSERT_EQ(one.screen().row_text(row), steps.screen().row_text(row)) << what;
+            }
+          }
         }
       }
     }

@@ -183,6 +183,43 @@ EventKeyword first_by_plain_search(std::string_view line) {
   return EventKeyword::kNone;
 }
 
+// The lines of one marked block may be searched in any order, and any of
+// them again: each gives what the portable search gives for it. The lines
+// are pieces of the block that end where the next begins, or overlap it.
+TEST(KeywordMarks, LinesOfABlockInAnyOrder) {
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> lines;  // start, size
+  for (std::size_t k = 0; k < kEventKeywordTexts.size(); ++k) {
+    const std::size_t start = text.size();
+    text += "(" + std::to_string(k) + ") " + std::string(kEventKeywordTexts[k]) + " and " +
+            std::string(kEventKeywordTexts[(k * 7) % kEventKeywordTexts.size()]);
+    lines.emplace_back(start, text.size() - start);
+    lines.emplace_back(start + 4, 3);  // the keyword's first bytes alone
+    text += "\r\n";
+  }
+  lines.emplace_back(0, text.size());
+  lines.emplace_back(lines[3].first, lines[6].first - lines[3].first);
+  test::ExactBlock block(text.size());
+  std::copy(text.begin(), text.end(), block.data());
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < lines.size(); ++i) order.insert(order.end(), {i, i});
+  for (std::size_t i = lines.size(); i-- > 0;) order.push_back(i);
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) order.push_back(random() % lines.size());
+  for (const KeywordSearch& way : keyword_searches()) {
+    if (way.mark == nullptr) continue;
+    KeywordMarks marks(way);
+    std::vector<std::uint64_t> low_bytes(block.size() / 64 + 1);
+    marks.mark(block.data(), block.size(), low_bytes.data());
+    for (std::size_t step = 0; step < order.size(); ++step) {
+      const auto [start, size] = lines[order[step]];
+      const std::string_view line(block.data() + start, size);
+      ASSERT_EQ(marks.find(line), find_event_keyword_portable(line))
+          << way.name << ", step " << step << ", line " << order[step];
+    }
+  }
+}
+
 TEST(FindEventKeyword, AgreesWithPlainSearchOnPiecedLines) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> pick_keyword(0, kEventKeywordTexts.size() - 1);

@@ -282,6 +282,39 @@ TEST_F(ReaderTest, AtEndLooksAheadWithoutTakingTheByte) {
   EXPECT_TRUE(reader.at_end());
 }
 
+// A line that at_end found is gone when the reader is closed, or opened on
+// another file, before read_line takes it: read_line reads what is there
+// then, and past the end is error 62.
+TEST_F(ReaderTest, ALineFoundByAtEndGoesWithTheFile) {
+  const ResolvedFile first = resolved("C:\\IN.LST", write_file("in.lst", "A\r\nB\r\n"));
+  const ResolvedFile empty = resolved("C:\\EMPTY.LST", write_file("empty.lst", ""));
+  const ResolvedFile other = resolved("C:\\OTHER.LST", write_file("other.lst", "X\r\n"));
+  {
+    DayfileReader reader;
+    reader.open_resolved(first);
+    ASSERT_FALSE(reader.at_end());
+    reader.close();
+    EXPECT_EQ(fatal_number([&] { reader.read_line(); }), 62) << "closed";
+  }
+  {
+    DayfileReader reader;
+    reader.open_resolved(first);
+    ASSERT_FALSE(reader.at_end());
+    reader.open_resolved(empty);
+    EXPECT_EQ(fatal_number([&] { reader.read_line(); }), 62) << "opened on an empty file";
+  }
+  {
+    DayfileReader reader;
+    reader.open_resolved(first);
+    ASSERT_FALSE(reader.at_end());
+    EXPECT_EQ(reader.read_line(), "A");
+    ASSERT_FALSE(reader.at_end());
+    reader.open_resolved(other);
+    EXPECT_EQ(reader.read_line(), "X");
+    EXPECT_EQ(fatal_number([&] { reader.read_line(); }), 62) << "past the other file's end";
+  }
+}
+
 TEST_F(ReaderTest, ReadLineWithoutAtEndFirst) {
   DayfileReader reader;
   reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", "A\r\nB")));

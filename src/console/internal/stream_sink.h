@@ -49,7 +49,7 @@ class StreamSink {
       return false;
     }
     char* const at = buffer_.get() + used_;
-    if (!copy_plain(at, text.data(), text.size())) {
+    if (!copy_checked(at, text.data(), text.size())) {
       return false;
     }
     at[text.size()] = '\r';
@@ -86,6 +86,28 @@ class StreamSink {
     used_ += length + 2;
     return true;
   }
+  // Three lines, each with CR LF: the first length bytes of first and the
+  // text plain, both known to hold no byte below 0x20, then line, when they
+  // leave room to spare, the sink is not on a terminal and line holds no
+  // byte below 0x20. False, and nothing put, otherwise.
+  template <std::size_t kSize>
+  bool put_three_lines(const char (&first)[kSize], std::size_t length, std::string_view plain,
+                       std::string_view line) {
+    if (safe_for_terminal_ || length > kSize || kSize + plain.size() + line.size() + 6 >= room()) {
+      return false;
+    }
+    char* at = buffer_.get() + used_;
+    std::memcpy(at, first, kSize);
+    at = end_line(at + length);
+    copy_text(at, plain.data(), plain.size());
+    at = end_line(at + plain.size());
+    if (!copy_checked(at, line.data(), line.size())) {
+      return false;
+    }
+    at = end_line(at + line.size());
+    used_ = static_cast<std::size_t>(at - buffer_.get());
+    return true;
+  }
   void put_line_end() {  // CR LF
     if (room() > 2) {
       copy_in("\r\n", 2);
@@ -108,6 +130,12 @@ class StreamSink {
   void copy_in(const char* bytes, std::size_t count) {
     std::memcpy(buffer_.get() + used_, bytes, count);
     used_ += count;
+  }
+  // CR LF at at, in the buffer; the place after them.
+  static char* end_line(char* at) {
+    at[0] = '\r';
+    at[1] = '\n';
+    return at + 2;
   }
   void put_text_slowly(std::string_view text);
   void append(const char* bytes, std::size_t count);

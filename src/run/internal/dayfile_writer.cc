@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "base/fatal_error.h"
-#include "base/low_byte_scan.h"
 #include "internal/dayfile_lock.h"
 #include "internal/errno_map.h"
 #include "internal/standard_output.h"
@@ -178,17 +177,9 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   write_back_from_ = 0;
 }
 
-void DayfileWriter::write_line(std::string_view line) {
+// A line that fills the buffer: it is written out when full.
+void DayfileWriter::write_line_slowly(std::string_view line) {
   if (!fd_.is_open()) fatal_error(err::kBadFileNameOrNumber);
-  // A line that leaves room to spare goes in with one copy; one that fills
-  // the buffer goes the long way, which writes the block out when full.
-  if (line.size() + sizeof kLineEnd < kBufferSize - fill_) {
-    char* const at = buffer_.get() + fill_;
-    copy_text(at, line.data(), line.size());
-    std::memcpy(at + line.size(), kLineEnd, sizeof kLineEnd);
-    fill_ += line.size() + sizeof kLineEnd;
-    return;
-  }
   append(line.data(), line.size());
   append(kLineEnd, sizeof kLineEnd);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "base/low_byte_scan.h"
 #include "filter/line_output.h"
 #include "run/dayfile_reader.h"
 #include "run/host_path.h"
@@ -34,14 +35,26 @@ class DayfileWriter final : public LineOutput {
   // until close.
   void create(std::string_view name, const DayfileReader& input);
   void create_resolved(const ResolvedFile& f, const DayfileReader& input);
-  // The line and CR LF; 52 when the writer is not open.
-  void write_line(std::string_view line) override;
+  // The line and CR LF; 52 when the writer is not open. A line that leaves
+  // room to spare in the buffer goes in with one copy, inline.
+  void write_line(std::string_view line) override {
+    if (fd_.is_open() && line.size() + 2 < kBufferSize - fill_) {
+      char* const at = buffer_.get() + fill_;
+      copy_text(at, line.data(), line.size());
+      at[line.size()] = '\r';
+      at[line.size() + 1] = '\n';
+      fill_ += line.size() + 2;
+      return;
+    }
+    write_line_slowly(line);
+  }
   // Cut if still pending, write the buffer, sync a regular file, close. On a
   // failure the file is closed all the same, then the fatal error is raised.
   void close();
   bool is_open() const;
 
  private:
+  void write_line_slowly(std::string_view line);
   void append(const char* bytes, std::size_t count);
   void write_out_full_buffer();
   void start_write_back(std::size_t written);
