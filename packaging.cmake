@@ -104,8 +104,9 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/bash-completion /usr/share/bash-completion/completions)
 # The host name of the build is not recorded: the RPM of the same sources is
 # the same on any machine. The Packager is the maintainer, and the bash
-# completion's need is a weak dependency, as in the .deb (the RPM build file's header
-# takes these tags here, which CPack has no variables for).
+# completion's need is a weak dependency, as in the .deb (the header of
+# the RPM's build file takes these tags here, which CPack has no variables
+# for).
 string(CONCAT CPACK_RPM_SPEC_MORE_DEFINE
        "%define __os_install_post %{nil}\n%define _build_id_links none\n"
        "%define clamp_mtime_to_source_date_epoch 1\n"
