@@ -62,7 +62,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   close();
   // Zeroed once, so that the marks of a block's last word read no byte that
   // was never written.
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize + 1);
   if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
 
@@ -133,7 +133,18 @@ bool DayfileReader::read_next_block() {
 // and where keywords may start in it; the line ends are then found from the
 // marks, without looking at the bytes between them again, and the keywords
 // of a line from its marks.
-void DayfileReader::index_block() { keyword_marks_.mark(buffer_.get(), fill_, low_bytes_); }
+// The NUL after the block and its bit end every search of the bits within
+// the block.
+void DayfileReader::index_block() {
+  keyword_marks_.mark(buffer_.get(), fill_, low_bytes_);
+  buffer_[fill_] = kNul;
+  const std::uint64_t end_bit = std::uint64_t{1} << (fill_ % 64);
+  if (fill_ % 64 == 0) {
+    low_bytes_[fill_ / 64] = end_bit;  // a word past those marked
+  } else {
+    low_bytes_[fill_ / 64] |= end_bit;
+  }
+}
 
 // The first NUL, LF, CR or Ctrl-Z of the block at or after from, or fill_.
 std::size_t DayfileReader::next_special(std::size_t from) const {
@@ -172,12 +183,27 @@ void DayfileReader::append(const char* bytes, std::size_t count) {
 std::string_view DayfileReader::read_line() {
   if (!line_ahead_ && at_end()) fatal_error(err::kInputPastEnd);
   line_ahead_ = false;
-  // The common line lies in the buffer with the carriage return that ends
-  // it and the byte after that, and holds no NUL or line feed: it is handed
-  // on as it stands in the buffer. The buffer is not refilled before the
-  // next at_end or read_line.
+  // The common line lies in the buffer and ends in a carriage return and a
+  // line feed, the first low bytes from its start: it is handed on as it
+  // stands in the buffer, which is not refilled before the next at_end or
+  // read_line. The bit of the NUL after the block ends the search.
   const char* const block = buffer_.get();
   const std::size_t start = position_;
+  std::size_t word = start / 64;
+  std::uint64_t bits = low_bytes_[word] & (~std::uint64_t{0} << (start % 64));
+  while (bits == 0) bits = low_bytes_[++word];
+  const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  if (block[end] == kCarriageReturn && block[end + 1] == kLineFeed) {
+    position_ = end + 2;
+    return std::string_view(block + start, end - start);
+  }
+  return read_line_slowly(start);
+}
+
+// A line in the buffer that ends in a carriage return not followed by a
+// line feed, or any other line.
+std::string_view DayfileReader::read_line_slowly(std::size_t start) {
+  const char* const block = buffer_.get();
   const std::size_t special = next_special(start);
   if (fill_ - special >= 2 && block[special] == kCarriageReturn) {
     position_ = special + 1;

@@ -52,13 +52,14 @@ class DayfileReader {
   bool read_next_block();            // refill, then index_block; every refill goes through it
   void index_block();
   std::size_t next_special(std::size_t from) const;
+  std::string_view read_line_slowly(std::size_t start);
   std::string_view gather_line();
   void append(const char* bytes, std::size_t count);
 
   OwnedFd fd_;
   std::string full_path_;
   FileIdentity identity_;
-  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes
+  std::unique_ptr<char[]> buffer_;  // kBufferSize bytes, and a NUL after those read
   std::size_t fill_ = 0;            // bytes in the buffer
   std::size_t position_ = 0;        // next byte to take
   std::uint64_t bytes_read_ = 0;    // from the file so far
@@ -67,8 +68,9 @@ class DayfileReader {
   bool line_ahead_ = false;         // at_end found a line, which no read_line took yet
   // One bit for each byte of the buffer: set for the bytes below 0x20, among
   // them every NUL, LF, CR and Ctrl-Z; made once for each block read, in the
-  // same pass as the block's keyword marks.
-  static constexpr std::size_t kMaskWords = kBufferSize / 64;
+  // same pass as the block's keyword marks. The bit of the NUL after the
+  // block is set too, so that a search of the bits ends there.
+  static constexpr std::size_t kMaskWords = kBufferSize / 64 + 1;
   static_assert(kBufferSize % 64 == 0);
   std::uint64_t low_bytes_[kMaskWords] = {};
   KeywordMarks keyword_marks_;
