@@ -1,12 +1,10 @@
 #include "filter/event_keyword_marks.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "base/contract.h"
 #include "base/low_byte_scan.h"
-#include "internal/keyword_candidates.h"
 #include "internal/keyword_match.h"
 
 namespace tarnwick {
@@ -14,6 +12,17 @@ namespace tarnwick {
 using namespace keyword_match;
 
 namespace {
+
+// Whether a keyword begins another: then a place could hold two of them.
+constexpr bool no_keyword_begins_another() {
+  for (const std::string_view a : kEventKeywordTexts) {
+    for (const std::string_view b : kEventKeywordTexts) {
+      if (a != b && b.starts_with(a)) return false;
+    }
+  }
+  return true;
+}
+static_assert(no_keyword_begins_another());
 
 // The low bytes alone, for a way that marks no candidates: whole words
 // where the block has them, its last word copied into a padded one.
@@ -32,8 +41,10 @@ void mark_low_bytes(const char* block, std::size_t size, std::uint64_t* low_byte
 
 KeywordMarks::KeywordMarks() : KeywordMarks(keyword_searches().back()) {}
 
-KeywordMarks::KeywordMarks(const KeywordSearch& search)
-    : search_(search.find), mark_(search.mark) {}
+KeywordMarks::KeywordMarks(const KeywordSearch& search) : search_(search.find), mark_(search.mark) {
+  found_[0] = {0, 0, 0};
+  found_[1] = {kEnd, kEnd, 0};
+}
 
 void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_bytes) {
   TARNWICK_ASSERT(size <= kMaxBlock, "a block larger than the marks have room for");
@@ -41,14 +52,8 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
     mark_low_bytes(block, size, low_bytes);
     return;
   }
-  mark_(block, size, candidate_bits_, low_bytes);
-  std::size_t count = 1;  // after the first place, 0
-  for (std::size_t word = 0; word * 64 < size; ++word) {
-    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
-      candidates_[count++] = static_cast<std::uint16_t>(word * 64 + std::countr_zero(bits));
-    }
-  }
-  candidates_[count] = kEnd;
+  const std::size_t count = 1 + mark_(block, size, low_bytes, found_ + 1);
+  found_[count] = {kEnd, kEnd, 0};
   next_ = 1;
   block_ = block;
   size_ = size;
@@ -60,19 +65,18 @@ EventKeyword KeywordMarks::find(std::string_view line) const {
       reinterpret_cast<std::uintptr_t>(line.data()) - reinterpret_cast<std::uintptr_t>(block_);
   const std::size_t size = line.size();
   if (start >= size_ || size > size_ - start) return search_(line);
-  // The candidates from the line's start to its end, each checked against
-  // the line; the search of a line before the last one starts from the
+  // The keywords from the line's start to its end, those that end in it
+  // counted; the search of a line before the last one starts from the
   // list's start.
   std::size_t next = next_;
-  if (candidates_[next - 1] >= start) next = 1;
-  while (candidates_[next] < start) ++next;
+  if (found_[next - 1].start >= start) next = 1;
+  while (found_[next].start < start) ++next;
   const std::size_t end = start + size;
   int best = kKeywordCount;
-  for (; candidates_[next] < end && best > 0; ++next) {
-    best = best_at_pair(line.data(), size, candidates_[next] - start, best);
+  for (; found_[next].start < end; ++next) {
+    if (found_[next].end <= end && found_[next].row < best) best = found_[next].row;
   }
-  // The next line starts at or after this one's end, or where the search
-  // stopped.
+  // The next line starts at or after this one's end.
   next_ = next;
   return keyword_of(best);
 }

@@ -16,7 +16,7 @@ class KeywordMarks {
  public:
   // The largest block: the marks are kept in place, without memory of
   // their own to ask for.
-  static constexpr std::size_t kMaxBlock = 4096;
+  static constexpr std::size_t kMaxBlock = kMaxMarkedBlock;
 
   // By the fastest way this machine has, or by the one given.
   KeywordMarks();
@@ -37,16 +37,15 @@ class KeywordMarks {
 
  private:
   EventKeyword (*search_)(std::string_view line);
-  void (*mark_)(const char* block, std::size_t size, std::uint64_t* candidates,
-                std::uint64_t* low_bytes);
-  // The candidates of the block, one bit a byte as the way marks them, and
-  // then in order of their places: the list starts at 1, after a first
-  // place 0 that is no later than any line's start, and ends with kEnd,
-  // past any place.
+  std::size_t (*mark_)(const char* block, std::size_t size, std::uint64_t* low_bytes,
+                       KeywordPlace* found);
+  // The keywords that stand in the block, in order of their places. The
+  // list starts at 1, after a first keyword at place 0 that is no later than
+  // any line's start, and ends with one at kEnd, past any place. No keyword
+  // begins another, so a place holds one at most.
   static constexpr std::uint16_t kEnd = 0xFFFF;
   static_assert(kMaxBlock < kEnd);
-  std::uint64_t candidate_bits_[kMaxBlock / 64];
-  std::uint16_t candidates_[kMaxBlock + 2] = {0, kEnd};
+  KeywordPlace found_[kMaxBlock + 2];  // the first two set at the start, the rest as marked
   // Where in the list the search of the last line stopped: lines are
   // searched in the order they stand, so the next one starts at or after it.
   mutable std::size_t next_ = 1;

@@ -2,8 +2,10 @@
 // checked against the keywords of its first two bytes only.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "filter/event_keyword.h"
@@ -74,6 +76,88 @@ static_assert(pair_keys_apart());
     }
   }
   return best;
+}
+
+// The keyword, if any, that stands at a candidate: told by its first four
+// bytes, which only the two System keywords share. A multiplicative hash of
+// those bytes gives each other keyword a slot of its own in a table of 64.
+inline constexpr std::size_t kShortestKeyword = [] {
+  std::size_t shortest = kEventKeywordTexts[0].size();
+  for (const std::string_view text : kEventKeywordTexts) shortest = std::min(shortest, text.size());
+  return shortest;
+}();
+static_assert(kShortestKeyword >= 4, "a keyword's first four bytes are loaded whole");
+
+constexpr std::uint32_t prefix_of(std::string_view text) {
+  return static_cast<std::uint32_t>(word_of(text.substr(0, 4)));
+}
+
+inline constexpr unsigned kPrefixBits = 6;
+
+constexpr unsigned prefix_slot(std::uint32_t prefix, std::uint32_t multiplier) {
+  return (prefix * multiplier) >> (32 - kPrefixBits);
+}
+
+// The first odd multiplier from the golden ratio's on under which keywords
+// of different first four bytes take different slots.
+constexpr std::uint32_t find_prefix_multiplier() {
+  for (std::uint32_t multiplier = 0x9E3779B1u;; multiplier += 2) {
+    bool apart = true;
+    for (int a = 0; a < kKeywordCount && apart; ++a) {
+      for (int b = a + 1; b < kKeywordCount && apart; ++b) {
+        const std::uint32_t x = prefix_of(kEventKeywordTexts[a]);
+        const std::uint32_t y = prefix_of(kEventKeywordTexts[b]);
+        apart = x == y || prefix_slot(x, multiplier) != prefix_slot(y, multiplier);
+      }
+    }
+    if (apart) return multiplier;
+  }
+}
+
+inline constexpr std::uint32_t kPrefixMultiplier = find_prefix_multiplier();
+
+// For each slot the keyword rows whose first four bytes hash to it: row,
+// then other for a second keyword of the same four bytes; kKeywordCount
+// where there is none.
+struct PrefixTable {
+  unsigned char row[1u << kPrefixBits];
+  unsigned char other[1u << kPrefixBits];
+  bool two_at_most = true;
+};
+
+constexpr PrefixTable make_prefix_table() {
+  PrefixTable table{};
+  for (unsigned slot = 0; slot < (1u << kPrefixBits); ++slot) {
+    table.row[slot] = kKeywordCount;
+    table.other[slot] = kKeywordCount;
+  }
+  for (int k = 0; k < kKeywordCount; ++k) {
+    const unsigned slot = prefix_slot(prefix_of(kEventKeywordTexts[k]), kPrefixMultiplier);
+    if (table.row[slot] == kKeywordCount) {
+      table.row[slot] = static_cast<unsigned char>(k);
+    } else if (table.other[slot] == kKeywordCount) {
+      table.other[slot] = static_cast<unsigned char>(k);
+    } else {
+      table.two_at_most = false;
+    }
+  }
+  return table;
+}
+
+inline constexpr PrefixTable kPrefixes = make_prefix_table();
+static_assert(kPrefixes.two_at_most, "no three keywords share their first four bytes");
+
+// The row of the keyword that stands whole at data[pos] in the size bytes
+// of data, or kKeywordCount. Reads no byte past data[size - 1].
+[[gnu::always_inline]] inline int row_at(const char* data, std::size_t size, std::size_t pos) {
+  if (size - pos < kShortestKeyword) return kKeywordCount;
+  const unsigned slot = prefix_slot(load32(data + pos), kPrefixMultiplier);
+  const int row = kPrefixes.row[slot];
+  if (row == kKeywordCount) return kKeywordCount;
+  if (keyword_at(row, data, size, pos)) return row;
+  const int other = kPrefixes.other[slot];
+  if (other != kKeywordCount && keyword_at(other, data, size, pos)) return other;
+  return kKeywordCount;
 }
 
 // The candidates of mask, the positions counted from base, checked in turn.
