@@ -17,13 +17,13 @@ namespace tarnwick {
 
 namespace {
 
-constexpr char kNul = 0x00;
-constexpr char kLineFeed = 0x0A;
-constexpr char kCarriageReturn = 0x0D;
-constexpr char kCtrlZ = 0x1A;
-
 // The bytes that end or break a line; all four are low bytes (below 0x20),
 // which the block's marks find.
+constexpr char kNul = DayfileReader::kNul;
+constexpr char kLineFeed = DayfileReader::kLineFeed;
+constexpr char kCarriageReturn = DayfileReader::kCarriageReturn;
+constexpr char kCtrlZ = DayfileReader::kCtrlZ;
+
 bool is_special(char c) {
   return c == kNul || c == kLineFeed || c == kCarriageReturn || c == kCtrlZ;
 }
@@ -163,41 +163,12 @@ std::size_t DayfileReader::next_special(std::size_t from) const {
   }
 }
 
-bool DayfileReader::at_end() {
-  if (end_) return true;
-  if (position_ == fill_ && !read_next_block()) return true;
-  if (buffer_[position_] == kCtrlZ) {
-    end_ = true;
-    return true;
-  }
-  line_ahead_ = true;
-  return false;
-}
+void DayfileReader::refuse_past_end() { fatal_error(err::kInputPastEnd); }
 
 void DayfileReader::append(const char* bytes, std::size_t count) {
   if (count > kMaxEventLine - line_length_) fatal_error(err::kIllegalFunctionCall);
   std::memcpy(line_.get() + line_length_, bytes, count);
   line_length_ += count;
-}
-
-std::string_view DayfileReader::read_line() {
-  if (!line_ahead_ && at_end()) fatal_error(err::kInputPastEnd);
-  line_ahead_ = false;
-  // The common line lies in the buffer and ends in a carriage return and a
-  // line feed, the first low bytes from its start: it is handed on as it
-  // stands in the buffer, which is not refilled before the next at_end or
-  // read_line. The bit of the NUL after the block ends the search.
-  const char* const block = buffer_.get();
-  const std::size_t start = position_;
-  std::size_t word = start / 64;
-  std::uint64_t bits = low_bytes_[word] & (~std::uint64_t{0} << (start % 64));
-  while (bits == 0) bits = low_bytes_[++word];
-  const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-  if (block[end] == kCarriageReturn && block[end + 1] == kLineFeed) {
-    position_ = end + 2;
-    return std::string_view(block + start, end - start);
-  }
-  return read_line_slowly(start);
 }
 
 // A line in the buffer that ends in a carriage return not followed by a

@@ -2,6 +2,7 @@
 // into event lines by the dayfile's line rules.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,11 +28,38 @@ class DayfileReader {
 
   void open(std::string_view name);           // 52, 64, or the open's failure
   void open_resolved(const ResolvedFile& f);  // the same, from a resolved name
-  bool at_end();
+  bool at_end() {
+    if (end_) return true;
+    if (position_ == fill_ && !read_next_block()) return true;
+    if (buffer_[position_] == kCtrlZ) {
+      end_ = true;
+      return true;
+    }
+    line_ahead_ = true;
+    return false;
+  }
   // The next event line; 62 at the end. It stays valid until the next
   // at_end or read_line: a line that lies whole in the buffer is handed on
   // as a view of it, any other is gathered into a buffer of its own.
-  std::string_view read_line();
+  std::string_view read_line() {
+    if (!line_ahead_ && at_end()) refuse_past_end();
+    line_ahead_ = false;
+    // The common line lies in the buffer and ends in a carriage return and
+    // a line feed, the first low bytes from its start: it is handed on as it
+    // stands in the buffer, which is not refilled before the next at_end or
+    // read_line. The bit of the NUL after the block ends the search.
+    const char* const block = buffer_.get();
+    const std::size_t start = position_;
+    std::size_t word = start / 64;
+    std::uint64_t bits = low_bytes_[word] & (~std::uint64_t{0} << (start % 64));
+    while (bits == 0) bits = low_bytes_[++word];
+    const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    if (block[end] == kCarriageReturn && block[end + 1] == kLineFeed) {
+      position_ = end + 2;
+      return std::string_view(block + start, end - start);
+    }
+    return read_line_slowly(start);
+  }
   void close();  // does nothing when not open
   bool is_open() const;
 
@@ -43,6 +71,12 @@ class DayfileReader {
   // The marks of the block in the buffer: where keywords may start in it.
   const KeywordMarks& keyword_marks() const { return keyword_marks_; }
 
+  // The bytes that end or break a line.
+  static constexpr char kNul = 0x00;
+  static constexpr char kLineFeed = 0x0A;
+  static constexpr char kCarriageReturn = 0x0D;
+  static constexpr char kCtrlZ = 0x1A;
+
   const std::string& full_path() const;  // the DOS full path it was opened by
   FileIdentity identity() const;         // of the open file
 
@@ -52,6 +86,7 @@ class DayfileReader {
   bool read_next_block();            // refill, then index_block; every refill goes through it
   void index_block();
   std::size_t next_special(std::size_t from) const;
+  [[noreturn]] static void refuse_past_end();  // 62
   std::string_view read_line_slowly(std::size_t start);
   std::string_view gather_line();
   void append(const char* bytes, std::size_t count);
