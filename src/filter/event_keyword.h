@@ -112,17 +112,6 @@ EventKeyword find_event_keyword(std::string_view line);
 // The same search one byte at a time, on any machine.
 EventKeyword find_event_keyword_portable(std::string_view line);
 
-// The largest block the searches mark whole.
-inline constexpr std::size_t kMaxMarkedBlock = 4096;
-
-// A keyword found in a block of text: where it starts and ends in the block,
-// and its row in the table (EventKeyword(row + 1)).
-struct KeywordPlace {
-  std::uint16_t start;
-  std::uint16_t end;
-  std::int32_t row;
-};
-
 #if defined(__SSE2__)
 // The same search sixteen positions at a time (SSE2, baseline on x86-64).
 EventKeyword find_event_keyword_sse2(std::string_view line);
@@ -130,16 +119,14 @@ EventKeyword find_event_keyword_sse2(std::string_view line);
 // The same search 32 positions at a time; only where the machine has AVX2.
 EventKeyword find_event_keyword_avx2(std::string_view line);
 
-// The marks of a whole block of size bytes (at most kMaxMarkedBlock): in
-// found, in order of their places, the keywords that stand whole in the
-// block, each checked where the search of the same name finds a candidate;
-// in low_bytes, 64 to a word (bit i of word w for byte 64 w + i, the bits
-// past size clear), the bytes below 0x20. Gives the number of keywords
-// found. Reads only the block's bytes.
-std::size_t mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* low_bytes,
-                               KeywordPlace* found);
-std::size_t mark_keywords_avx2(const char* block, std::size_t size, std::uint64_t* low_bytes,
-                               KeywordPlace* found);
+// The marks of a whole block of size bytes, 64 to a word (bit i of word w
+// for byte 64 w + i, the bits past size clear): in candidates where a
+// keyword may start, as the search of the same name finds them, and in
+// low_bytes the bytes below 0x20. Reads only the block's bytes.
+void mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* candidates,
+                        std::uint64_t* low_bytes);
+void mark_keywords_avx2(const char* block, std::size_t size, std::uint64_t* candidates,
+                        std::uint64_t* low_bytes);
 // Whether this machine can run the AVX2 search (asks the processor).
 bool have_avx2();
 #endif
@@ -150,8 +137,8 @@ bool have_avx2();
 struct KeywordSearch {
   const char* name;
   EventKeyword (*find)(std::string_view line);
-  std::size_t (*mark)(const char* block, std::size_t size, std::uint64_t* low_bytes,
-                      KeywordPlace* found);
+  void (*mark)(const char* block, std::size_t size, std::uint64_t* candidates,
+               std::uint64_t* low_bytes);
 };
 
 // Every search this machine can run, the portable one first and the one

@@ -152,11 +152,11 @@ __attribute__((target("avx2"), flatten)) EventKeyword find_event_keyword_avx2(
   return keyword_of(best_in_line<Avx2>(line.data(), line.size()));
 }
 
-__attribute__((target("avx2"), flatten)) std::size_t mark_keywords_avx2(const char* block,
-                                                                        std::size_t size,
-                                                                        std::uint64_t* low_bytes,
-                                                                        KeywordPlace* found) {
-  return mark_block<Avx2>(block, size, low_bytes, found);
+__attribute__((target("avx2"), flatten)) void mark_keywords_avx2(const char* block,
+                                                                 std::size_t size,
+                                                                 std::uint64_t* candidates,
+                                                                 std::uint64_t* low_bytes) {
+  mark_block<Avx2>(block, size, candidates, low_bytes);
 }
 
 }  // namespace tarnwick

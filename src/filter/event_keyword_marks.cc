@@ -1,10 +1,12 @@
 #include "filter/event_keyword_marks.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "base/contract.h"
 #include "base/low_byte_scan.h"
+#include "internal/keyword_candidates.h"
 #include "internal/keyword_match.h"
 
 namespace tarnwick {
@@ -52,8 +54,20 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
     mark_low_bytes(block, size, low_bytes);
     return;
   }
-  const std::size_t count = 1 + mark_(block, size, low_bytes, found_ + 1);
-  found_[count] = {kEnd, kEnd, 0};
+  mark_(block, size, candidate_bits_, low_bytes);
+  // Each candidate checked against the keyword of its first four bytes; the
+  // marks give none in the block's last byte, so its pair lies in the block.
+  KeywordPlace* found = found_ + 1;  // after the first place, 0
+  for (std::size_t word = 0; word * 64 < size; ++word) {
+    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const int row = row_at(block, size, at);
+      if (row == kKeywordCount) continue;
+      *found++ = {static_cast<std::uint16_t>(at),
+                  static_cast<std::uint16_t>(at + kKeywordWords[row].length), row};
+    }
+  }
+  *found = {kEnd, kEnd, 0};
   next_ = 1;
   block_ = block;
   size_ = size;

@@ -69,9 +69,9 @@ EventKeyword find_event_keyword_sse2(std::string_view line) {
   return keyword_of(best_in_line<Sse2>(line.data(), line.size()));
 }
 
-std::size_t mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* low_bytes,
-                               KeywordPlace* found) {
-  return mark_block<Sse2>(block, size, low_bytes, found);
+void mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* candidates,
+                        std::uint64_t* low_bytes) {
+  mark_block<Sse2>(block, size, candidates, low_bytes);
 }
 
 }  // namespace tarnwick

@@ -18,8 +18,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "filter/event_keyword.h"
-
 #include "internal/keyword_candidates.h"
 #include "internal/keyword_match.h"
 
@@ -80,51 +78,40 @@ inline int best_in_line(const char* data, std::size_t size) {
   return best_of(tail >> (2 * kStep - last), data, size, 2 * kStep, best);
 }
 
-// The marks of a block: in low_bytes, 64 bytes to a word, bit i of word w
-// for byte 64 w + i, the bytes below 0x20, the bits past size clear; in
-// found the keywords that stand at the block's candidates; gives their
-// number. The vector pass marks the whole block first, and the candidates
-// are checked after it, which keeps their branches out of its way. Reads
-// only the block: its last word (and a short block) is copied into a padded
-// one, so the pair of the block's last byte is that byte and 0, which
-// begins no keyword.
+// The marks of a block, 64 bytes to a word, bit i of word w for byte
+// 64 w + i: in candidates the positions where a keyword may start, in
+// low_bytes the bytes below 0x20; bits past size are clear. Reads only the
+// block: its last word (and a short block) is copied into a padded one, so
+// the pair of the block's last byte is that byte and 0, which begins no
+// keyword.
 template <typename Isa>
-inline std::size_t mark_block(const char* block, std::size_t size, std::uint64_t* low_bytes,
-                              KeywordPlace* found) {
+inline void mark_block(const char* block, std::size_t size, std::uint64_t* candidates,
+                       std::uint64_t* low_bytes) {
   constexpr std::size_t kStep = Isa::kStep;
   static_assert(64 % kStep == 0);
-  std::uint64_t candidate_words[kMaxMarkedBlock / 64];
-  const auto mark_word = [&](const char* p, std::size_t word, std::uint64_t kept) {
-    std::uint64_t candidates = 0;
+  const auto mark_word = [&](const char* p, std::size_t word) {
+    std::uint64_t found = 0;
     std::uint64_t low = 0;
     for (std::size_t part = 0; part < 64; part += kStep) {
-      candidates |= static_cast<std::uint64_t>(Isa::candidates(p + part)) << part;
+      found |= static_cast<std::uint64_t>(Isa::candidates(p + part)) << part;
       low |= static_cast<std::uint64_t>(Isa::low_bytes(p + part)) << part;
     }
-    low_bytes[word] = low & kept;
-    candidate_words[word] = candidates & kept;
+    candidates[word] = found;
+    low_bytes[word] = low;
   };
-  constexpr std::uint64_t kAll = ~std::uint64_t{0};
   std::size_t at = 0;
-  for (; at + 64 < size; at += 64) mark_word(block + at, at / 64, kAll);
+  for (; at + 64 < size; at += 64) mark_word(block + at, at / 64);
   if (at < size) {
     const std::size_t rest = size - at;  // 1 to 64
     char padded[64 + kStep] = {};
     std::memcpy(padded, block + at, rest);
-    mark_word(padded, at / 64, rest < 64 ? (std::uint64_t{1} << rest) - 1 : kAll);
-  }
-  std::size_t count = 0;
-  for (std::size_t word = 0; word * 64 < size; ++word) {
-    for (std::uint64_t candidates = candidate_words[word]; candidates != 0;
-         candidates &= candidates - 1) {
-      const std::size_t place = word * 64 + static_cast<std::size_t>(std::countr_zero(candidates));
-      const int row = row_at(block, size, place);
-      if (row == kKeywordCount) continue;
-      found[count++] = {static_cast<std::uint16_t>(place),
-                        static_cast<std::uint16_t>(place + kKeywordWords[row].length), row};
+    mark_word(padded, at / 64);
+    if (rest < 64) {
+      const std::uint64_t kept = (std::uint64_t{1} << rest) - 1;
+      candidates[at / 64] &= kept;
+      low_bytes[at / 64] &= kept;
     }
   }
-  return count;
 }
 
 }  // namespace tarnwick::keyword_match
