@@ -99,6 +99,10 @@ constexpr NibbleTables make_nibble_tables() {
 
 constexpr NibbleTables kNibbles = make_nibble_tables();
 
+// The high halves of the bytes below 0x20, 0 and 1, with the byte's top bit
+// set for them, as the mask of a vector's bytes takes it.
+constexpr unsigned char kLowHighHalves[16] = {0x80, 0x80};
+
 struct Avx2 {
   static constexpr std::size_t kStep = 32;
 
@@ -112,6 +116,14 @@ struct Avx2 {
   // The mask of the 32 positions from p on that some keyword may start.
   // Reads p[0] to p[32].
   __attribute__((target("avx2"))) static unsigned candidates(const char* p) {
+    unsigned low = 0;
+    return candidates_and_low_bytes(p, low);
+  }
+
+  // The same, and in low the mask of the bytes below 0x20 among the 32 at
+  // p, told from the high halves the candidates look up: 0 or 1.
+  __attribute__((target("avx2"))) static unsigned candidates_and_low_bytes(const char* p,
+                                                                           unsigned& low) {
     const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -125,15 +137,9 @@ struct Avx2 {
         _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.second_low), second_low),
                          _mm256_shuffle_epi8(table_of(kNibbles.second_high), second_high)));
     const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
+    low = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_shuffle_epi8(table_of(kLowHighHalves), first_high)));
     return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
-  }
-
-  // The mask of the bytes below 0x20 among the 32 at p.
-  __attribute__((target("avx2"))) static unsigned low_bytes(const char* p) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    // A byte equals its minimum with 0x1F exactly when it is below 0x20.
-    const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes);
-    return static_cast<unsigned>(_mm256_movemask_epi8(low));
   }
 };
 

@@ -6,7 +6,10 @@
 //                             p[0] to p[kStep], so that each position's byte
 //                             pair is seen,
 //   Isa::low_bytes(p)         the mask of the bytes below 0x20 among the
-//                             kStep bytes at p,
+//                             kStep bytes at p, or
+//   Isa::candidates_and_low_bytes(p, low)
+//                             both at once, the candidates given, the low
+//                             bytes' mask put in low,
 //   Isa::best_in_short_or_long_line(data, size)
 //                             best_in_short_or_long_line<Isa>, compiled out
 //                             of line for the instruction set.
@@ -93,8 +96,14 @@ inline void mark_block(const char* block, std::size_t size, std::uint64_t* candi
     std::uint64_t found = 0;
     std::uint64_t low = 0;
     for (std::size_t part = 0; part < 64; part += kStep) {
-      found |= static_cast<std::uint64_t>(Isa::candidates(p + part)) << part;
-      low |= static_cast<std::uint64_t>(Isa::low_bytes(p + part)) << part;
+      if constexpr (requires(unsigned& bits) { Isa::candidates_and_low_bytes(p, bits); }) {
+        unsigned bits = 0;
+        found |= static_cast<std::uint64_t>(Isa::candidates_and_low_bytes(p + part, bits)) << part;
+        low |= static_cast<std::uint64_t>(bits) << part;
+      } else {
+        found |= static_cast<std::uint64_t>(Isa::candidates(p + part)) << part;
+        low |= static_cast<std::uint64_t>(Isa::low_bytes(p + part)) << part;
+      }
     }
     candidates[word] = found;
     low_bytes[word] = low;
