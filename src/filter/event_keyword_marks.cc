@@ -71,9 +71,12 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
   next_ = 1;
   block_ = block;
   size_ = size;
+  block_place_ = reinterpret_cast<std::uintptr_t>(block);
+  noted_ = 0;
+  line_next_ = found_ + 1;
 }
 
-EventKeyword KeywordMarks::find(std::string_view line) const {
+EventKeyword KeywordMarks::find_by_place(std::string_view line) const {
   // Where the line starts in the block, or far past its end.
   const std::size_t start =
       reinterpret_cast<std::uintptr_t>(line.data()) - reinterpret_cast<std::uintptr_t>(block_);

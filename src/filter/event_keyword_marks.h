@@ -33,9 +33,34 @@ class KeywordMarks {
   // The first keyword in table order in line, as find_event_keyword gives
   // it: from the marks when the line lies inside the block marked last,
   // else by the way's search of the line.
-  EventKeyword find(std::string_view line) const;
+  EventKeyword find(std::string_view line) const {
+    if (reinterpret_cast<std::uintptr_t>(line.data()) == noted_ && line.size() == noted_size_) {
+      return noted_keyword_;
+    }
+    return find_by_place(line);
+  }
+
+  // The line from start to end of the block marked last, whose keyword
+  // find is asked next: found now, and kept for that find. The byte at end
+  // is below 0x20 (so that no keyword that starts in the line ends past
+  // it), and lines are noted in the order they stand, each starting at or
+  // after the end of the one before.
+  void note_line(std::size_t start, std::size_t end) {
+    const KeywordPlace* found = line_next_;
+    while (found->start < start) ++found;
+    int best = kNoRow;
+    for (; found->start < end; ++found) {
+      if (found->row < best) best = found->row;
+    }
+    line_next_ = found;
+    noted_ = block_place_ + start;
+    noted_size_ = end - start;
+    noted_keyword_ = best == kNoRow ? EventKeyword::kNone : static_cast<EventKeyword>(best + 1);
+  }
 
  private:
+  EventKeyword find_by_place(std::string_view line) const;
+
   EventKeyword (*search_)(std::string_view line);
   void (*mark_)(const char* block, std::size_t size, std::uint64_t* candidates,
                 std::uint64_t* low_bytes);
@@ -53,6 +78,7 @@ class KeywordMarks {
     std::int32_t row;
   };
   static constexpr std::uint16_t kEnd = 0xFFFF;
+  static constexpr int kNoRow = static_cast<int>(kEventKeywords.size());
   static_assert(kMaxBlock < kEnd);
   KeywordPlace found_[kMaxBlock + 2];  // the first two set at the start, the rest as marked
   // Where in the list the search of the last line stopped: lines are
@@ -60,6 +86,14 @@ class KeywordMarks {
   mutable std::size_t next_ = 1;
   const char* block_ = nullptr;
   std::size_t size_ = 0;  // 0 while nothing is marked
+  // The line noted last: where it starts (its place in the block, from the
+  // block's address, 0 while no block has its candidates marked), its size
+  // and its keyword; and where in the list the next line's keywords begin.
+  std::uintptr_t block_place_ = 0;
+  std::uintptr_t noted_ = 0;
+  std::size_t noted_size_ = 0;
+  EventKeyword noted_keyword_ = EventKeyword::kNone;
+  const KeywordPlace* line_next_ = found_ + 1;
 };
 
 }  // namespace tarnwick

@@ -56,6 +56,7 @@ class DayfileReader {
     const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
     if (block[end] == kCarriageReturn && block[end + 1] == kLineFeed) {
       position_ = end + 2;
+      keyword_marks_.note_line(start, end);
       return std::string_view(block + start, end - start);
     }
     return read_line_slowly(start);

@@ -220,6 +220,72 @@ TEST(KeywordMarks, LinesOfABlockInAnyOrder) {
   }
 }
 
+// Lines noted as a reader splits them, in order, each ended by a low byte:
+// the keyword kept for each is what the portable search gives, whether the
+// lines noted before it were all the lines of the block or left some out
+// (lines that end otherwise, which are searched by their place), and a
+// keyword cut by a line's end or spanning two lines counts for neither.
+TEST(KeywordMarks, NotedLinesAsTheyStand) {
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> lines;  // start, size
+  std::mt19937 random(11);
+  for (int i = 0; i < 60; ++i) {
+    const std::size_t start = text.size();
+    const std::string_view keyword = kEventKeywordTexts[random() % kEventKeywordTexts.size()];
+    switch (random() % 4) {
+      case 0:
+        text += "(0" + std::to_string(i % 10) + ") " + std::string(keyword) + " at " +
+                std::string(kEventKeywordTexts[random() % kEventKeywordTexts.size()]);
+        break;
+      case 1:
+        text += "(1) no keyword";
+        break;
+      case 2:  // cut by its end
+        text += std::string(keyword.substr(0, keyword.size() - 1));
+        break;
+      default:  // a keyword whole, then one cut, the line ending in it
+        text += std::string(keyword) + " " + std::string(keyword.substr(0, 4));
+        break;
+    }
+    lines.emplace_back(start, text.size() - start);
+    text += random() % 5 == 0 ? "\r" : "\r\n";
+  }
+  test::ExactBlock block(text.size());
+  std::copy(text.begin(), text.end(), block.data());
+  for (const KeywordSearch& way : keyword_searches()) {
+    if (way.mark == nullptr) continue;
+    for (const int every : {1, 2, 3}) {
+      KeywordMarks marks(way);
+      std::vector<std::uint64_t> low_bytes(block.size() / 64 + 1);
+      marks.mark(block.data(), block.size(), low_bytes.data());
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto [start, size] = lines[i];
+        const std::string_view line(block.data() + start, size);
+        if (i % every == 0) marks.note_line(start, start + size);
+        // A piece of the line noted, at its start, is no line noted.
+        const std::string_view front = line.substr(0, size / 2);
+        ASSERT_EQ(marks.find(front), find_event_keyword_portable(front))
+            << way.name << ", every " << every << ", the front of line " << i;
+        ASSERT_EQ(marks.find(line), find_event_keyword_portable(line))
+            << way.name << ", every " << every << ", line " << i << " \"" << line << "\"";
+      }
+    }
+    // The same bytes marked again, now another text, hold no line noted
+    // before.
+    KeywordMarks marks(way);
+    std::vector<std::uint64_t> low_bytes(block.size() / 64 + 1);
+    const std::string_view first(block.data(), std::string_view("(01) Download").size());
+    std::copy_n("(01) Download\r\n", first.size() + 2, block.data());
+    marks.mark(block.data(), block.size(), low_bytes.data());
+    marks.note_line(0, first.size());
+    ASSERT_EQ(marks.find(first), EventKeyword::kDownload) << way.name;
+    std::fill_n(block.data(), first.size(), 'x');
+    marks.mark(block.data(), block.size(), low_bytes.data());
+    ASSERT_EQ(marks.find(first), EventKeyword::kNone) << way.name;
+    std::copy(text.begin(), text.end(), block.data());
+  }
+}
+
 TEST(FindEventKeyword, AgreesWithPlainSearchOnPiecedLines) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> pick_keyword(0, kEventKeywordTexts.size() - 1);
