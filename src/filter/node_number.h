@@ -27,7 +27,9 @@ inline int node_number(std::string_view line) {
       std::memcpy(&word, line.data(), sizeof word);
       const std::uint32_t two = word ^ 0x00303028u;  // "(00"
       if ((((two + 0x00767600u) | two) & 0x008080FFu) == 0) {
-        return static_cast<int>((two >> 8 & 0xFFu) * 10 + (two >> 16 & 0xFFu));
+        // Times 10 * 256 + 1, the first digit's value times ten lands on
+        // the second's byte: their sum, at most 99, is the third byte.
+        return static_cast<int>((two * 0x0A01u) >> 16 & 0xFFu);
       }
       const std::uint32_t one = word ^ 0x00293028u;  // "(0)"
       if ((((one + 0x00007600u) | one) & 0x00FF80FFu) == 0) {
