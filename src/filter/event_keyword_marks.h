@@ -1,7 +1,8 @@
 // KeywordMarks: where keywords may start in a block of text, marked for the
 // whole block in one vector pass that also marks the block's bytes below
-// 0x20 (its line ends among them); a line of the block is then searched by
-// those marks alone, without a pass of its own over its bytes.
+// 0x20 (its line ends among them), each place then checked once; a line of
+// the block takes its keyword from the keywords found, without a pass of its
+// own over its bytes.
 #pragma once
 
 #include <cstddef>
