@@ -91,9 +91,9 @@ class StreamSink {
   // leave room to spare, the sink is not on a terminal and line holds no
   // byte below 0x20. False, and nothing put, otherwise.
   template <std::size_t kSize>
-  bool put_three_lines(const char (&first)[kSize], std::size_t length, std::string_view plain,
-                       std::string_view line) {
-    if (safe_for_terminal_ || length > kSize || kSize + plain.size() + line.size() + 6 >= room()) {
+  [[gnu::always_inline]] bool put_three_lines(const char (&first)[kSize], std::size_t length,
+                                              std::string_view plain, std::string_view line) {
+    if (used_ + kSize + plain.size() + line.size() + 6 >= plain_limit_ || length > kSize) {
       return false;
     }
     char* at = buffer_.get() + used_;
@@ -143,6 +143,9 @@ class StreamSink {
 
   int fd_ = -1;
   bool safe_for_terminal_ = false;
+  // What the buffer may hold of texts put in whole: none while collecting
+  // or on a terminal.
+  std::size_t plain_limit_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::string collected_;
