@@ -96,16 +96,18 @@ class StreamSink {
     if (used_ + kSize + plain.size() + line.size() + 6 >= plain_limit_ || length > kSize) {
       return false;
     }
-    char* at = buffer_.get() + used_;
-    std::memcpy(at, first, kSize);
-    at = end_line(at + length);
-    copy_text(at, plain.data(), plain.size());
-    at = end_line(at + plain.size());
+    // The line first, where it goes after the other two, so that a line
+    // with a low byte is turned down before anything else is copied.
+    char* const start = buffer_.get() + used_;
+    char* const at = start + length + plain.size() + 4;
     if (!copy_checked(at, line.data(), line.size())) {
       return false;
     }
-    at = end_line(at + line.size());
-    used_ = static_cast<std::size_t>(at - buffer_.get());
+    end_line(at + line.size());
+    std::memcpy(start, first, kSize);
+    copy_text(end_line(start + length), plain.data(), plain.size());
+    end_line(at - 2);
+    used_ += length + plain.size() + line.size() + 6;
     return true;
   }
   void put_line_end() {  // CR LF
