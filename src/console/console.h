@@ -93,7 +93,9 @@ class Console {
   // The progress of an event line: its count at count_at, then the blanks
   // and the line, both at line_at, each text ended by a line end. What
   // locate, print_count, locate, print_line(blanks), locate and
-  // print_line(line) make in turn, in one step on a stream.
+  // print_line(line) make in turn, in one step on a stream. On the display,
+  // at the layout's places, the count's text goes into the screen when that
+  // is next looked at, drawn or changed otherwise.
   void print_progress(Place count_at, std::int32_t count, Place line_at, PlainText blanks,
                       std::string_view line) {
     if (in_layout(count_at, line_at, blanks.view())) {
