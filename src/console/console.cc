@@ -228,8 +228,8 @@ bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
   return true;
 }
 
-// The quick ways call nothing, so that they save no registers; what they
-// cannot take goes on to the general way.
+// The quick ways make no call of their own: what they cannot take goes on
+// to the general way by a jump, so that they keep few registers.
 void Console::stream_progress(std::int32_t count, std::string_view line) {
   if (stream_column_ == 1) {
     const CountText* const text = counts_.next(count);
