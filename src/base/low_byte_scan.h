@@ -44,7 +44,7 @@ inline bool has_low_byte(std::uint64_t word) {
 }
 
 // The first low byte in [p, end), or end.
-inline const char* find_low_byte(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* find_low_byte(const char* p, const char* end) {
 #if defined(__SSE2__)
   if (end - p >= 16) {
     while (end - p >= 16) {
@@ -140,7 +140,7 @@ template <typename Step>
 // Copies the n >= 16 bytes of text to out, sixteen at a time; gives the
 // least byte of each of the sixteen places over them all, which is below
 // 0x20 exactly when the text has a low byte.
-inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
+[[gnu::always_inline]] inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
   __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
   for_sixteens(n, [&](std::size_t at) {
     const __m128i bytes = load_sixteen(text + at);
@@ -153,7 +153,7 @@ inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
 
 // Copies the n < 16 bytes of text to out as two words of eight or four
 // bytes that overlap, or byte by byte: a count's text, without a call.
-inline void copy_short_text(char* out, const char* text, std::size_t n) {
+[[gnu::always_inline]] inline void copy_short_text(char* out, const char* text, std::size_t n) {
   if (n >= 8) {
     std::memcpy(out, text, 8);
     std::memcpy(out + n - 8, text + n - 8, 8);
@@ -168,7 +168,7 @@ inline void copy_short_text(char* out, const char* text, std::size_t n) {
 // Copies the n bytes of text to out, sixteen at a time, the last ones
 // overlapping those before them: for texts of tens of bytes, as a line is,
 // fewer steps than a call of memcpy or a string move.
-inline void copy_text(char* out, const char* text, std::size_t n) {
+[[gnu::always_inline]] inline void copy_text(char* out, const char* text, std::size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
     (void)copy_text_least(out, text, n);
@@ -186,7 +186,7 @@ inline void copy_text(char* out, const char* text, std::size_t n) {
 // Copies the n bytes of text to out, all of them, and says whether none of
 // them is a low byte: one pass that copies and checks, for a buffer whose
 // bytes past what it holds count for nothing until they are taken in.
-inline bool copy_checked(char* out, const char* text, std::size_t n) {
+[[gnu::always_inline]] inline bool copy_checked(char* out, const char* text, std::size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) return low_byte_mask(copy_text_least(out, text, n)) == 0;
 #endif
@@ -198,7 +198,7 @@ inline bool copy_checked(char* out, const char* text, std::size_t n) {
 #if defined(__SSE2__)
 // The least byte of each of the sixteen places over the n >= 16 bytes of
 // text: below 0x20 exactly when the text has a low byte.
-inline __m128i least_bytes(const char* text, std::size_t n) {
+[[gnu::always_inline]] inline __m128i least_bytes(const char* text, std::size_t n) {
   __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
   for_sixteens(n, [&](std::size_t at) { least = _mm_min_epu8(least, load_sixteen(text + at)); });
   return least;
@@ -206,7 +206,7 @@ inline __m128i least_bytes(const char* text, std::size_t n) {
 #endif
 
 // Whether none of the n bytes of text is a low byte.
-inline bool is_plain(const char* text, std::size_t n) {
+[[gnu::always_inline]] inline bool is_plain(const char* text, std::size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) return low_byte_mask(least_bytes(text, n)) == 0;
 #endif

@@ -48,7 +48,9 @@ Console::Console(unsigned width, unsigned height, bool stream_mode)
       stream_mode_(stream_mode),
       screen_(width, height),
       stream_(std::make_unique<StreamSink>()),
-      pacer_(std::make_unique<Pacer>()) {}
+      pacer_(std::make_unique<Pacer>()) {
+  choose_progress_way();
+}
 
 Console::~Console() {
   try {
@@ -64,6 +66,7 @@ void Console::attach_display(std::unique_ptr<TerminalDisplay> display) {
 
 void Console::attach_stream(int fd, bool safe_for_terminal) {
   stream_ = std::make_unique<StreamSink>(fd, safe_for_terminal);
+  choose_progress_way();
 }
 
 void Console::attach_session(std::unique_ptr<TerminalSession> session) {
@@ -80,6 +83,7 @@ unsigned Console::cursor_column() const { return cursor_column_; }
 std::string_view Console::stream_bytes() const { return stream_->collected(); }
 
 void Console::clear_screen() {
+  settle();
   screen_.clear();
   cursor_row_ = 1;
   cursor_column_ = 1;
@@ -106,6 +110,7 @@ void Console::form_line(std::string_view text) {
       return;
     }
   } else if (text.size() <= width_ + 1 - cursor_column_) {
+    settle();
     char* const cells = reinterpret_cast<char*>(screen_.row(cursor_row_)) + (cursor_column_ - 1);
     if (copy_plain(cells, text.data(), text.size())) {
       cursor_column_ += static_cast<unsigned>(text.size());
@@ -161,36 +166,107 @@ void Console::form_count(std::int32_t value) {
   line_end();
 }
 
+// The way of a progress at the layout's places, for the console's mode and
+// size. On the display it needs both line ends to stay above the last row
+// of the scrolling area, the count's text to fit in its row (up to
+// count_limit_) and the blanks in theirs.
+void Console::choose_progress_way() {
+  progress_way_ = ProgressWay::kGeneral;
+  if (!holds(layout::kCountRow, layout::kCountColumn) ||
+      !holds(layout::kLineRow, layout::kLineColumn)) {
+    return;
+  }
+  if (stream_mode_) {
+    progress_way_ = discard_ ? ProgressWay::kDiscard : ProgressWay::kStream;
+    return;
+  }
+  static_assert(layout::kCountRow != layout::kLineRow, "the count and the line have rows apart");
+  const unsigned count_room = width_ + 1 - layout::kCountColumn;  // at least 1: the place holds
+  line_room_ = width_ + 1 - layout::kLineColumn;
+  if (static_cast<unsigned>(layout::kCountRow) + 1 >= height_ ||
+      static_cast<unsigned>(layout::kLineRow) + 1 >= height_ || count_room < 3 ||
+      line_room_ < layout::kLineBlanks.size()) {
+    return;
+  }
+  // Sign, digits, blank: up to count_room - 2 digits.
+  std::uint64_t limit = 9;
+  for (unsigned digits = 1; digits < count_room - 2 && limit < 0x7FFFFFFF; ++digits) {
+    limit = limit * 10 + 9;
+  }
+  count_limit_ = static_cast<std::uint32_t>(limit < 0x7FFFFFFF ? limit : 0x7FFFFFFF);
+  progress_way_ = ProgressWay::kScreen;
+}
+
+void Console::place_count() const {
+  const CountText text = count_text(count_to_place_);
+  count_to_place_ = kNoCount;
+  screen_.put(layout::kCountRow, layout::kCountColumn, text.bytes, text.length);
+}
+
+// The progress on the display, as its steps would make it: the count's
+// text is left for settle, which puts it where it fits; the blanks go into
+// the line's row, then the line over them when it holds no byte below 0x20
+// and fits. False otherwise: the general way then puts all three in again,
+// the blanks over what the line's copy put in.
+bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
+  constexpr std::string_view blanks = layout::kLineBlanks;
+  // A count below the one waiting could leave a digit of that one
+  // uncovered: the general way puts it in first.
+  if (static_cast<std::uint32_t>(count) > count_limit_ || count < count_to_place_) return false;
+  char* const cells =
+      reinterpret_cast<char*>(screen_.row(layout::kLineRow)) + (layout::kLineColumn - 1);
+  if (line.size() <= blanks.size()) {
+    copy_text(cells, blanks.data(), blanks.size());
+    if (!copy_checked(cells, line.data(), line.size())) return false;
+  } else if (line.size() <= line_room_ && is_plain(line.data(), line.size())) {
+    copy_text(cells, line.data(), line.size());  // over all the blanks' cells
+  } else {
+    return false;
+  }
+  count_to_place_ = count;
+  set_cursor({layout::kLineRow + 1, 1});
+  return true;
+}
+
+// The quick ways make no call of their own: what they cannot take goes on
+// to the general way by a jump, so that they keep few registers.
+void Console::stream_progress(std::int32_t count, std::string_view line) {
+  if (stream_column_ == 1) {
+    const CountText* const text = counts_.next(count);
+    if (text != nullptr &&
+        stream_->put_three_lines(text->bytes, text->length, layout::kLineBlanks, line)) {
+      set_cursor({layout::kLineRow, layout::kLineColumn});
+      return;
+    }
+  }
+  form_layout_progress(count, line);
+}
+
+void Console::screen_progress(std::int32_t count, std::string_view line) {
+  if (!put_progress_in_rows(count, line)) form_layout_progress(count, line);
+}
+
+void Console::form_layout_progress(std::int32_t count, std::string_view line) {
+  form_progress({layout::kCountRow, layout::kCountColumn}, count,
+                {layout::kLineRow, layout::kLineColumn}, layout::kLineBlanks, line);
+}
+
 // When both places are on the screen: on a stream in column 1, as after
 // every line end, the three texts are three lines of the stream, put in at
 // once when the line holds no byte below 0x20 and they fit with room to
-// spare; on the display, when the count and the blanks fit in their rows,
-// each text goes into its row as its own step would put it. Else each is
-// formed in turn.
+// spare. Else each is formed in turn.
 void Console::form_progress(Place count_at, std::int32_t count, Place line_at,
                             std::string_view blanks, std::string_view line) {
-  if (holds(count_at.row, count_at.column) && holds(line_at.row, line_at.column)) {
+  if (discarded()) {
+    locate(count_at.row, count_at.column);
+    locate(line_at.row, line_at.column);
+    return;
+  }
+  if (stream_mode_ && stream_column_ == 1 && holds(count_at.row, count_at.column) &&
+      holds(line_at.row, line_at.column)) {
     const CountText& text = counts_.of(count);
-    if (stream_mode_) {
-      if (stream_column_ == 1 && stream_->put_three_lines(text.bytes, text.length, blanks, line)) {
-        set_cursor(line_at);
-        return;
-      }
-    } else if (text.length <= width_ + 1 - static_cast<unsigned>(count_at.column) &&
-               blanks.size() <= width_ + 1 - static_cast<unsigned>(line_at.column)) {
-      set_cursor(count_at);
-      put_in_row(text.view());
-      screen_line_end();
+    if (stream_->put_three_lines(text.bytes, text.length, blanks, line)) {
       set_cursor(line_at);
-      put_in_row(blanks);
-      screen_line_end();
-      set_cursor(line_at);
-      if (line.size() <= width_ + 1 - cursor_column_ && is_plain(line.data(), line.size())) {
-        put_in_row(line);  // as form_line puts it
-        screen_line_end();
-      } else {
-        form_line(line);
-      }
       return;
     }
   }
@@ -205,12 +281,8 @@ void Console::form_progress(Place count_at, std::int32_t count, Place line_at,
 // The clock is read every kTicksPerClockRead ticks (the first one
 // included): often enough that a frame that is due is drawn within a
 // fraction of a millisecond, rarely enough that reading it costs nothing.
-void Console::tick() {
-  if (ticks_to_clock_ > 0) {
-    --ticks_to_clock_;
-    return;
-  }
-  ticks_to_clock_ = kTicksPerClockRead - 1;
+void Console::tick_by_the_clock() {
+  ticks_to_clock_ = kTicksPerClockRead;
   if (display_) {
     if (pacer_->due(monotonic_coarse_ns())) {
       draw_now();
@@ -235,6 +307,7 @@ void Console::finish_console() {
     return;
   }
   finished_ = true;
+  settle();
   if (display_) {
     const unsigned column = cursor_column_ > width_ ? width_ : cursor_column_;
     display_->finish(screen_, bell_pending_, cursor_row_, column);
@@ -308,6 +381,7 @@ void Console::write_stream(std::string_view text) {
 
 // Characters at the cursor, wrapping to the next row once the row is full.
 void Console::place(const char* bytes, std::size_t count) {
+  settle();
   while (count > 0) {
     if (cursor_column_ == width_ + 1) {
       screen_line_end();
@@ -325,6 +399,7 @@ void Console::place_blank() { place(" ", 1); }
 
 // The line end from the last row of the scrolling area or the bottom row.
 void Console::screen_line_end_at_bottom() {
+  settle();
   cursor_row_ = height_ - 1;
   screen_.scroll_up(1, height_ - 1);
 }
@@ -395,6 +470,7 @@ void Console::control(unsigned char byte) {
 }
 
 void Console::draw_now() {
+  settle();
   display_->draw(screen_, bell_pending_, cursor_row_, cursor_column_);
   bell_pending_ = false;
 }

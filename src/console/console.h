@@ -20,6 +20,7 @@
 #include "console/count_text.h"
 #include "console/plain_text.h"
 #include "console/screen.h"
+#include "console/screen_layout.h"
 
 namespace tarnwick {
 
@@ -47,7 +48,10 @@ class Console {
   void attach_stream(int fd, bool safe_for_terminal);
   // Standard output that nobody can read (the null device): in stream mode
   // the texts are not formed at all. locate still checks its position.
-  void discard_stream() { discard_ = true; }
+  void discard_stream() {
+    discard_ = true;
+    choose_progress_way();
+  }
   void attach_session(std::unique_ptr<TerminalSession> session);
 
   // The least time between two frames (or stream write-outs) at tick().
@@ -89,15 +93,26 @@ class Console {
   // The progress of an event line: its count at count_at, then the blanks
   // and the line, both at line_at, each text ended by a line end. What
   // locate, print_count, locate, print_line(blanks), locate and
-  // print_line(line) make in turn, in one step on a stream.
+  // print_line(line) make in turn, in one step on a stream. On the display,
+  // at the layout's places, the count's text goes into the screen when that
+  // is next looked at, drawn or changed otherwise.
   void print_progress(Place count_at, std::int32_t count, Place line_at, PlainText blanks,
                       std::string_view line) {
-    if (discarded()) {
-      locate(count_at.row, count_at.column);
-      locate(line_at.row, line_at.column);
-    } else {
-      form_progress(count_at, count, line_at, blanks.view(), line);
+    if (in_layout(count_at, line_at, blanks.view())) {
+      if (progress_way_ == ProgressWay::kDiscard) {
+        set_cursor(line_at);  // both places were found on the screen when the way was chosen
+        return;
+      }
+      if (progress_way_ == ProgressWay::kStream) {
+        stream_progress(count, line);
+        return;
+      }
+      if (progress_way_ == ProgressWay::kScreen) {
+        screen_progress(count, line);
+        return;
+      }
     }
+    form_progress(count_at, count, line_at, blanks.view(), line);
   }
 
   // For the fatal-error report and the key prompt: a line end, and text
@@ -112,7 +127,9 @@ class Console {
   // A point where the screen is complete (Run control calls it once per
   // event line): the display draws a frame when one is due, at most about 30
   // a second; the stream writes out its buffer on the same pace.
-  void tick();
+  void tick() {
+    if (--ticks_to_clock_ == 0) tick_by_the_clock();
+  }
 
   // Bring the outside up to date now: the display's frame is drawn, the
   // stream's buffer is written out. Used before waiting for a key.
@@ -131,11 +148,41 @@ class Console {
 
   // For inspection (tests, the fatal report).
   unsigned stream_column() const { return stream_column_; }
-  const Screen& screen() const { return screen_; }
+  const Screen& screen() const {
+    settle();
+    return screen_;
+  }
   std::string_view stream_bytes() const;
   bool bell_pending() const { return bell_pending_; }
 
  private:
+  // How a progress at the layout's places goes, chosen when the console's
+  // mode is: nothing formed (a discarded stream), three lines of the stream,
+  // or into the display's rows with the count put in later (settle); else
+  // the general way.
+  enum class ProgressWay : unsigned char { kGeneral, kDiscard, kStream, kScreen };
+  static bool in_layout(Place count_at, Place line_at, std::string_view blanks) {
+    return count_at.row == layout::kCountRow && count_at.column == layout::kCountColumn &&
+           line_at.row == layout::kLineRow && line_at.column == layout::kLineColumn &&
+           blanks.data() == layout::kLineBlanks.data() &&
+           blanks.size() == layout::kLineBlanks.size();
+  }
+  void choose_progress_way();
+  // The progress in the layout, on the stream or the display: its quick
+  // way when that can take it, else the general one.
+  [[gnu::noinline]] void stream_progress(std::int32_t count, std::string_view line);
+  [[gnu::noinline]] void screen_progress(std::int32_t count, std::string_view line);
+  [[gnu::noinline]] void form_layout_progress(std::int32_t count, std::string_view line);
+  bool put_progress_in_rows(std::int32_t count, std::string_view line);
+  // The count of the last progress on the display goes into its place
+  // only when the screen is looked at or changed otherwise: before that
+  // every other line's count would cover it.
+  static constexpr std::int32_t kNoCount = -1;
+  void settle() const {
+    if (count_to_place_ != kNoCount) place_count();
+  }
+  [[gnu::noinline]] void place_count() const;
+
   bool discarded() const { return discard_ && stream_mode_; }
   bool holds(int row, int column) const {
     return row >= 1 && static_cast<unsigned>(row) <= height_ && column >= 1 &&
@@ -150,8 +197,8 @@ class Console {
   void form_line(std::string_view text);
   void form_plain_line(std::string_view text);
   void form_count(std::int32_t value);
-  void form_progress(Place count_at, std::int32_t count, Place line_at, std::string_view blanks,
-                     std::string_view line);
+  [[gnu::noinline]] void form_progress(Place count_at, std::int32_t count, Place line_at,
+                                       std::string_view blanks, std::string_view line);
   // The fit rule: a text of length bytes that does not fit in the rest of
   // the row, and does not start in column 1, starts after a line end.
   void fit(std::size_t length) {
@@ -166,6 +213,7 @@ class Console {
   void write_stream(std::string_view text);
   // Characters at the cursor that fit in the rest of its row.
   [[gnu::always_inline]] void put_in_row(std::string_view text) {
+    settle();
     screen_.put(cursor_row_, cursor_column_, text.data(), text.size());
     cursor_column_ += static_cast<unsigned>(text.size());
   }
@@ -187,6 +235,7 @@ class Console {
   // screen's line end.
   void line_end();
   void control(unsigned char byte);
+  [[gnu::noinline]] void tick_by_the_clock();
   void draw_now();
 
   unsigned width_;
@@ -198,11 +247,15 @@ class Console {
   bool bell_pending_ = false;
   bool finished_ = false;
   bool discard_ = false;
-  Screen screen_;
+  ProgressWay progress_way_ = ProgressWay::kGeneral;
+  mutable Screen screen_;
+  mutable std::int32_t count_to_place_ = kNoCount;  // >= 0: not yet in the screen
+  std::uint32_t count_limit_ = 0;                   // the largest count whose text fits in its row
+  std::size_t line_room_ = 0;  // the cells from the line's column to the row's end
   std::unique_ptr<StreamSink> stream_;
   CountTexts counts_;  // in place, not behind a pointer: it forms every line's count
   std::unique_ptr<Pacer> pacer_;
-  unsigned ticks_to_clock_ = 0;  // ticks left before tick() reads the clock
+  unsigned ticks_to_clock_ = 1;  // ticks left until tick() reads the clock
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<TerminalSession> session_;
 };

@@ -23,7 +23,7 @@ CountText count_text(std::int32_t value);
 // by incrementing its digits; any other value's by count_text.
 class CountTexts {
  public:
-  const CountText& of(std::int32_t value) {
+  [[gnu::always_inline]] const CountText& of(std::int32_t value) {
     // The common step: one more than a value that was not negative (one
     // that does not wrap around), and a last digit that does not carry.
     if (value > 0 && static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(value_) == 1u) {
@@ -35,6 +35,28 @@ class CountTexts {
       }
     }
     return of_any(value);
+  }
+
+  // The text of value when it is one more than the last value, that was
+  // not negative, and its last digit, or the one before, takes the step
+  // (nine values in ten, and nine of the tenth): made in place, without a
+  // call or a loop. Else nullptr, and nothing changed.
+  [[gnu::always_inline]] const CountText* next(std::int32_t value) {
+    if (value <= 0 ||
+        static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(value_) != 1u) {
+      return nullptr;
+    }
+    char* const last = text_.bytes + text_.length - 2;
+    if (*last != '9') {
+      ++*last;
+    } else if (last - 1 != text_.bytes && last[-1] != '9') {  // text_.bytes[0] is the sign
+      ++last[-1];
+      *last = '0';
+    } else {
+      return nullptr;
+    }
+    value_ = value;
+    return &text_;
   }
 
  private:

@@ -67,5 +67,40 @@ TEST(CountTexts, EqualCountTextWhateverTheValuesDo) {
   ASSERT_EQ(texts.of(kMin + 1).view(), count_text(kMin + 1).view());
 }
 
+// The step made in place gives the text of its value or nothing, and
+// leaves the texts as they were when it gives nothing: taken for every
+// value, with of() where it gives nothing, the texts are those of each
+// value, and it gives one for nine values in ten and more.
+TEST(CountTexts, NextGivesTheTextOrLeavesItToOf) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::pair<std::int64_t, std::int64_t> runs[] = {
+      {0, 120000}, {999999990, 1000000010}, {kMax - 5, kMax}, {-30, 30}, {99, 101}, {99999, 100001},
+  };
+  CountTexts texts;
+  for (const auto& [from, to] : runs) {
+    std::int64_t given = 0;
+    for (std::int64_t v = from; v <= to; ++v) {
+      const auto value = static_cast<std::int32_t>(v);
+      const CountText* const next = texts.next(value);
+      if (next != nullptr) {
+        ++given;
+        ASSERT_EQ(next->view(), count_text(value).view()) << "value " << value;
+      }
+      ASSERT_EQ(texts.of(value).view(), count_text(value).view()) << "value " << value;
+    }
+    if (to - from > 1000) {
+      EXPECT_GT(given * 100, (to - from) * 98) << "from " << from;
+    }
+  }
+  // No step for the same value again, from a negative one, or past the
+  // largest.
+  ASSERT_EQ(texts.next(5), nullptr);
+  ASSERT_EQ(texts.of(-2).view(), count_text(-2).view());
+  ASSERT_EQ(texts.next(-1), nullptr);
+  ASSERT_EQ(texts.of(kMax).view(), count_text(kMax).view());
+  ASSERT_EQ(texts.next(kMax), nullptr);
+  ASSERT_EQ(texts.next(static_cast<std::int32_t>(0x80000000u)), nullptr);
+}
+
 }  // namespace
 }  // namespace tarnwick

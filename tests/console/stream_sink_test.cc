@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/plain_text.h"
+#include "console/screen_layout.h"
 #include "internal/glyphs.h"
 #include "internal/terminal_display.h"
 #include "support/fatal_number.h"
@@ -304,19 +305,34 @@ TEST(ConsolePlainText, MakesWhatAnyTextMakes) {
   }
 }
 
+// A way a console can go: its mode, on a terminal or not, its stream
+// discarded or not, and with a descriptor attached (a file; on the display
+// a pipe that its frames go to) or not.
+struct Way {
+  const char* name;
+  bool stream;
+  bool terminal;
+  bool discard;
+  bool attached;
+};
+
+// What a progress stands for, in its six steps.
+void progress_by_steps(Console& console, Console::Place count_at, std::int32_t count,
+                       Console::Place line_at, std::string_view blanks, std::string_view line) {
+  console.locate(count_at.row, count_at.column);
+  console.print_count(count);
+  console.locate(line_at.row, line_at.column);
+  console.print_line(blanks);
+  console.locate(line_at.row, line_at.column);
+  console.print_line(line);
+}
+
 // The progress of a line in one call makes what its six steps make, in
 // every way the console can go: the same bytes on the stream (and the same
 // writes of it), the same screen, cursor and stream column, and the same
 // error for a place outside the screen.
 TEST(ConsoleProgress, MakesWhatItsStepsMake) {
   using Place = Console::Place;
-  struct Way {
-    const char* name;
-    bool stream;
-    bool terminal;
-    bool discard;
-    bool attached;
-  };
   const Way ways[] = {{"display", false, false, false, false},
                       {"stream to a file", true, false, false, true},
                       {"stream to a terminal", true, true, false, true},
@@ -393,6 +409,130 @@ TEST(ConsoleProgress, MakesWhatItsStepsMake) {
               ASSERT_EQ(one.screen().row_text(row), steps.screen().row_text(row)) << what;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+// Runs of progresses at the program's own places make what their steps
+// make: counts that step up by one through the places where their digits
+// carry and their text grows, past the count that still fits its row, and
+// round to negative ones; a count with fewer digits than the last; lines of
+// every kind; and between them texts over the count's place, a clear and a
+// scroll. On the display the screen is the same after each step, and so is
+// each frame drawn (the screen is not looked at between them).
+TEST(ConsoleProgress, RunsInTheLayoutMakeWhatTheirStepsMake) {
+  using Place = Console::Place;
+  constexpr Place kCountAt{layout::kCountRow, layout::kCountColumn};
+  constexpr Place kLineAt{layout::kLineRow, layout::kLineColumn};
+  const Way ways[] = {{"display", false, false, false, false},
+                      {"display drawn", false, false, false, true},
+                      {"stream to a file", true, false, false, true},
+                      {"stream to a terminal", true, true, false, true},
+                      {"stream collected", true, false, false, false},
+                      {"stream discarded", true, false, true, true}};
+  struct Size {
+    unsigned width;
+    unsigned height;
+  };
+  const Size sizes[] = {{80, 25}, {80, 6}, {80, 5}, {72, 25}, {74, 25}};
+  const std::string lines[] = {"(03) 14:22:07 Loaded FILE.ZIP from the files of the area",
+                               "",
+                               "(1) short",
+                               std::string(73, 'x'),
+                               std::string(74, 'y'),
+                               std::string(79, 'z'),
+                               std::string(80, 'w'),
+                               "(1) tab\there",
+                               "(2) home \x0b and on",
+                               "(2) line feed \n inside",
+                               "\xC4\xC4 Upload \x7F\xFF"};
+  for (const Way& way : ways) {
+    for (const Size& size : sizes) {
+      for (const std::uint32_t first :
+           {1u, 95u, 990u, 9'989u, 999'999'980u, 999'999'990u, 2'147'483'630u}) {
+        TempFile steps_file;
+        TempFile one_file;
+        Pipe steps_pipe;
+        Pipe one_pipe;
+        ASSERT_TRUE(steps_pipe.ok() && steps_pipe.set_read_nonblocking());
+        ASSERT_TRUE(one_pipe.ok() && one_pipe.set_read_nonblocking());
+        Console steps(size.width, size.height, way.stream);
+        Console one(size.width, size.height, way.stream);
+        if (way.attached && way.stream) {
+          steps.attach_stream(steps_file.fd(), way.terminal);
+          one.attach_stream(one_file.fd(), way.terminal);
+        } else if (way.attached) {
+          steps.attach_display(std::make_unique<TerminalDisplay>(steps_pipe.write_end(), size.width,
+                                                                 size.height, false));
+          one.attach_display(std::make_unique<TerminalDisplay>(one_pipe.write_end(), size.width,
+                                                               size.height, false));
+        }
+        if (way.discard) {
+          steps.discard_stream();
+          one.discard_stream();
+        }
+        steps.set_frame_interval(0);
+        one.set_frame_interval(0);
+        const std::string what = std::string(way.name) + ", " + std::to_string(size.width) + " x " +
+                                 std::to_string(size.height) + ", from " + std::to_string(first);
+        std::string steps_frames;
+        std::string one_frames;
+        for (unsigned i = 0; i < 150; ++i) {
+          const auto count = static_cast<std::int32_t>(first + i);
+          // Now and then a line that clears the screen.
+          const std::string line =
+              i % 37 == 30 ? std::string("(1) clear \x0c and on") : lines[i % std::size(lines)];
+          const std::int32_t shown = i % 23 == 9 ? count / 100 : count;
+          progress_by_steps(steps, kCountAt, shown, kLineAt, layout::kLineBlanks, line);
+          one.print_progress(kCountAt, shown, kLineAt, PlainText(layout::kLineBlanks), line);
+          for (Console* console : {&steps, &one}) {
+            if (i % 7 == 3) {
+              console->locate(layout::kCountRow, layout::kCountColumn - 2);
+              if (i % 2 == 0) {
+                console->print_line("over");
+              } else {
+                console->print_text("ov");
+              }
+            }
+            if (i % 19 == 11) console->clear_screen();
+            if (i % 13 == 6) {
+              console->locate(static_cast<int>(size.height), 1);
+              if (i % 2 == 0) {
+                console->print_line("the bottom row");
+              } else {
+                console->print_text("\n");
+              }
+            }
+            console->tick();
+            if (i % 5 == 0 || i % 7 == 3 || i % 23 == 9) console->flush();
+          }
+          steps_frames += steps_pipe.drain();
+          one_frames += one_pipe.drain();
+          ASSERT_EQ(one.cursor_row(), steps.cursor_row()) << what << ", step " << i;
+          ASSERT_EQ(one.cursor_column(), steps.cursor_column()) << what << ", step " << i;
+          ASSERT_EQ(one.stream_column(), steps.stream_column()) << what << ", step " << i;
+          if (!way.stream && !way.attached) {
+            for (unsigned row = 1; row <= size.height; ++row) {
+              ASSERT_EQ(one.screen().row_text(row), steps.screen().row_text(row))
+                  << what << ", step " << i;
+            }
+          }
+        }
+        // The last progress goes straight to the final frame.
+        const auto last = static_cast<std::int32_t>(first + 150);
+        progress_by_steps(steps, kCountAt, last, kLineAt, layout::kLineBlanks, lines[0]);
+        one.print_progress(kCountAt, last, kLineAt, PlainText(layout::kLineBlanks), lines[0]);
+        steps.finish_console();
+        one.finish_console();
+        steps_frames += steps_pipe.drain();
+        one_frames += one_pipe.drain();
+        ASSERT_EQ(one_frames, steps_frames) << what;
+        ASSERT_EQ(one_file.content(), steps_file.content()) << what;
+        ASSERT_EQ(one.stream_bytes(), steps.stream_bytes()) << what;
+        for (unsigned row = 1; row <= size.height; ++row) {
+          ASSERT_EQ(one.screen().row_text(row), steps.screen().row_text(row)) << what;
         }
       }
     }

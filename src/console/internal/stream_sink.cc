@@ -10,7 +10,10 @@ namespace tarnwick {
 StreamSink::StreamSink() = default;
 
 StreamSink::StreamSink(int fd, bool safe_for_terminal)
-    : fd_(fd), safe_for_terminal_(safe_for_terminal), buffer_(new char[kCapacity]) {}
+    : fd_(fd),
+      safe_for_terminal_(safe_for_terminal),
+      plain_limit_(fd >= 0 && !safe_for_terminal ? kCapacity : 0),
+      buffer_(new char[kCapacity]) {}
 
 // A text that fills the buffer (it is written out the moment it is full), a
 // text for a terminal, or one being collected.

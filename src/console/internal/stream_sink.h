@@ -91,21 +91,23 @@ class StreamSink {
   // leave room to spare, the sink is not on a terminal and line holds no
   // byte below 0x20. False, and nothing put, otherwise.
   template <std::size_t kSize>
-  bool put_three_lines(const char (&first)[kSize], std::size_t length, std::string_view plain,
-                       std::string_view line) {
-    if (safe_for_terminal_ || length > kSize || kSize + plain.size() + line.size() + 6 >= room()) {
+  [[gnu::always_inline]] bool put_three_lines(const char (&first)[kSize], std::size_t length,
+                                              std::string_view plain, std::string_view line) {
+    if (used_ + kSize + plain.size() + line.size() + 6 >= plain_limit_ || length > kSize) {
       return false;
     }
-    char* at = buffer_.get() + used_;
-    std::memcpy(at, first, kSize);
-    at = end_line(at + length);
-    copy_text(at, plain.data(), plain.size());
-    at = end_line(at + plain.size());
+    // The line first, where it goes after the other two, so that a line
+    // with a low byte is turned down before anything else is copied.
+    char* const start = buffer_.get() + used_;
+    char* const at = start + length + plain.size() + 4;
     if (!copy_checked(at, line.data(), line.size())) {
       return false;
     }
-    at = end_line(at + line.size());
-    used_ = static_cast<std::size_t>(at - buffer_.get());
+    end_line(at + line.size());
+    std::memcpy(start, first, kSize);
+    copy_text(end_line(start + length), plain.data(), plain.size());
+    end_line(at - 2);
+    used_ += length + plain.size() + line.size() + 6;
     return true;
   }
   void put_line_end() {  // CR LF
@@ -143,6 +145,9 @@ class StreamSink {
 
   int fd_ = -1;
   bool safe_for_terminal_ = false;
+  // What the buffer may hold of texts put in whole: none while collecting
+  // or on a terminal.
+  std::size_t plain_limit_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::string collected_;
