@@ -126,13 +126,14 @@ void take_terminal_back() {
   g_session.redraw = true;
 }
 
-// The signal's action: a disposition (SIG_DFL, SIG_IGN), or a handler of the
-// session's, which runs with the session's signals held off (one restore at
-// a time; a disposition runs no code, and the mask is nothing to it).
+// The signal's action: a disposition (SIG_DFL, SIG_IGN), with no mask since
+// it runs no code, or a handler of the session's, which runs with the
+// session's signals held off (one restore at a time).
 void set_action(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_mask = g_session.handled;
+  sigemptyset(&action.sa_mask);
+  if (handler != SIG_DFL && handler != SIG_IGN) action.sa_mask = g_session.handled;
   ::sigaction(signal_number, &action, nullptr);
 }
 
