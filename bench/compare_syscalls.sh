@@ -14,8 +14,10 @@
 # and fatal errors; the stream to /dev/null, to a file and to a pipe, the
 # display on a pseudo-terminal of 80 x 25 (script(1); in UTF-8 and in the C
 # locale, and TERM=dumb, the stream to a terminal); a new output and an
-# existing one; and failures injected into read, write, openat and fsync
-# (EIO, ENOSPC, EINTR, a short write) at chosen calls.
+# existing one; failures injected into read, write, openat and fsync
+# (EIO, ENOSPC, EINTR, EMFILE, EACCES, a short write) at chosen calls; and
+# the generated dayfile again with a clock that stands still for the pace
+# of the stream and the frames (below).
 #
 # What is normalised before the traces are compared, since it differs
 # between two runs of one binary: addresses (0x and eight or more hex
@@ -31,18 +33,27 @@
 # due when enough time has passed), so where a run lasts long enough their
 # number and sizes differ between two runs of the same binary. The script
 # finds out for each case: when old and new differ only in the calls on
-# standard output (write(1, ...), and the display's ioctl(1, TIOCGWINSZ)
-# before each frame and the signal mask set around it), it runs the old binary once more, and when the two
-# old runs differ there as well, those calls are compared as a whole
-# instead: the stream's bytes with cmp, the display by the last screen that
-# a terminal shows after them (in tmux); the case's line then says "paced".
-# Any other difference, or one on standard output that two runs of one
-# binary do not show, fails the case. A case that differs is run once more
-# on both sides before it fails, since a run that lasts long enough for a
-# paced call moves the count of the calls that a fault is aimed at (faults
-# are aimed by the number of the call within its kind, counted in the old
-# binary's clean run of the same case); a difference of the builds comes
-# back every time.
+# standard output (write(1, ...), the display's ioctl(1, TIOCGWINSZ) before
+# each frame and the signal mask set around it), it runs the old binary once
+# more, and when the two old runs differ there as well, those calls are
+# compared as a whole instead: the stream's bytes with cmp, the display by
+# the last screen that a terminal shows after them (in tmux); the case's
+# line then says "paced". Any other difference, or one on standard output
+# that two runs of one binary do not show, fails the case. Since that
+# leaves the sizes of a long run's stream writes unchecked, the generated
+# dayfile also runs with a clock that stands still for the pace (preloaded:
+# clock_gettime of CLOCK_MONOTONIC_COARSE, which only the pace reads), where
+# only a full buffer and the end write the stream out and only the first
+# and the last frame are drawn, and every call is compared.
+#
+# A case that differs is run once more on both sides before it fails: a
+# run that lasts long enough for a paced call moves the count of the calls
+# that a fault is aimed at (faults are aimed by the number of the call
+# within its kind, counted in the old binary's clean run of the same case);
+# a difference of the builds comes back every time.
+#
+# Needs strace, script(1), tmux for the last screens, and cc for the clock
+# that stands still (its cases are left out without one).
 #
 # Environment: COMPARE_GEN (a built gen_dayfile; else the build/ folder of
 # this checkout's, built when missing), COMPARE_SIZE (the generated
@@ -60,7 +71,7 @@ if [ $# -ne 2 ]; then
   echo "usage: $0 OLD_TARNWICK NEW_TARNWICK" >&2
   exit 2
 fi
-for tool in strace script cmp diff; do
+for tool in strace script tmux cmp diff; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is missing" >&2
     exit 2
@@ -168,6 +179,34 @@ if ! "$gen" --bytes "$size" "$fx/big" 2>"$fx/big.info"; then
   exit 2
 fi
 
+# A clock that stands still for the pace of the frames and write-outs
+# (CLOCK_MONOTONIC_COARSE, which nothing else reads), preloaded into both
+# sides: then only a full buffer or the end writes the stream out and
+# only the first and the last frame are drawn, so that a long run's calls
+# on standard output can be compared call by call too.
+still=""
+if command -v cc >/dev/null; then
+  cat >"$work/still_clock.c" <<'EOF_C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <time.h>
+
+int clock_gettime(clockid_t id, struct timespec* now) {
+  static int (*real)(clockid_t, struct timespec*);
+  if (id == CLOCK_MONOTONIC_COARSE) {
+    now->tv_sec = 1000;
+    now->tv_nsec = 0;
+    return 0;
+  }
+  if (real == 0) real = (int (*)(clockid_t, struct timespec*))dlsym(RTLD_NEXT, "clock_gettime");
+  return real(id, now);
+}
+EOF_C
+  cc -shared -fPIC -O2 -o "$work/still_clock.so" "$work/still_clock.c" -ldl && still="$work/still_clock.so"
+fi
+[ -n "$still" ] || echo "no C compiler (cc): the cases with a clock that stands still are left out"
+always=""  # strace options of every run, for a group of cases
+
 # ---- Running one side of a case ---------------------------------------------
 
 # The environment of every run: the same on both sides, nothing inherited.
@@ -186,6 +225,8 @@ run_side() {
   mkdir -p "$dir"
   (cd "$dir" && fx=$fx eval "$setup")
   local st=(strace -o "$here/$name.trace" -s 256)
+  # shellcheck disable=SC2206  # the options are words on purpose
+  [ -n "$always" ] && st+=($always)
   # shellcheck disable=SC2206  # the options are words on purpose
   [ -n "$options" ] && st+=($options)
   local guard=(timeout --foreground -k 5 "$limit")
@@ -263,6 +304,10 @@ paced=0
 report="$work/report"
 : >"$report"
 
+# Whether two runs (their paths less the suffix) left the same bytes on
+# standard output, or none.
+same_out() { [ ! -e "$1.out" ] || cmp -s "$1.out" "$2.out"; }
+
 # attempt NAME MODE SETUP STRACE_OPTIONS ARGS...: both sides run and
 # compared once; what differs left in $problems, "exact" or "paced" in $how.
 attempt() {
@@ -279,27 +324,30 @@ attempt() {
   fi
   normalised "$a.trace" A >"$a.norm"
   normalised "$b.trace" B >"$b.norm"
-  if cmp -s "$a.norm" "$b.norm" && { [ ! -e "$a.out" ] || cmp -s "$a.out" "$b.out"; }; then
+  if cmp -s "$a.norm" "$b.norm" && same_out "$a" "$b"; then
     return 0
   fi
   # Do they differ only on standard output, and does the old binary differ
   # from itself there?
-  if ! diff <(grep -Ev "$stdout_calls" "$a.norm") <(grep -Ev "$stdout_calls" "$b.norm") >/dev/null; then
+  if diff <(grep -Ev "$stdout_calls" "$a.norm") <(grep -Ev "$stdout_calls" "$b.norm") >/dev/null; then
+    run_side C "$@"
+    local c="$work/C/$name"
+    normalised "$c.trace" C >"$c.norm"
+    if cmp -s "$a.norm" "$c.norm" && same_out "$a" "$c"; then
+      problems+=("standard output's calls or bytes, alike in two runs of the old binary")
+      return 0
+    fi
+    how=paced
+  else
     problems+=("system calls")
-    return 0
   fi
-  run_side C "$@"
-  local c="$work/C/$name"
-  normalised "$c.trace" C >"$c.norm"
-  if cmp -s "$a.norm" "$c.norm" && { [ ! -e "$a.out" ] || cmp -s "$a.out" "$c.out"; }; then
-    problems+=("standard output's calls or bytes, alike in two runs of the old binary")
-    return 0
+  # Standard output as a whole: the stream's bytes, the display's last screen.
+  if ! same_out "$a" "$b"; then
+    case $mode in
+      pty | ascii) [ "$(last_screen "$a.out")" = "$(last_screen "$b.out")" ] || problems+=("the last screen") ;;
+      *) problems+=("the stream's bytes") ;;
+    esac
   fi
-  how=paced
-  case $mode in
-    pty | ascii) [ "$(last_screen "$a.out")" = "$(last_screen "$b.out")" ] || problems+=("the last screen") ;;
-    *) [ ! -e "$a.out" ] || cmp -s "$a.out" "$b.out" || problems+=("the stream's bytes") ;;
-  esac
 }
 
 # compare NAME MODE SETUP STRACE_OPTIONS ARGS...: one case, both sides,
@@ -314,12 +362,16 @@ compare() {
   [ ${#problems[@]} -eq 0 ] || attempt "$@"
   if [ ${#problems[@]} -eq 0 ]; then
     [ "$how" = paced ] && paced=$((paced + 1))
-    printf '  same     %-28s %-5s %s\n' "$name" "$mode" "$how"
+    printf '  same     %-34s %-5s %s\n' "$name" "$mode" "$how"
   else
     failed=$((failed + 1))
-    printf '  DIFFERS  %-28s %-5s %s\n' "$name" "$mode" "$(IFS=,; echo "${problems[*]}")"
+    printf '  DIFFERS  %-34s %-5s %s\n' "$name" "$mode" "$(IFS=,; echo "${problems[*]}")"
     {
       echo "== $name ($mode): ${problems[*]}"
+      echo "calls only old (<) or only new (>) makes, by name:"
+      diff "$work/A/$name.norm" "$work/B/$name.norm" | sed -n -E 's/^([<>]) ([a-z_0-9]+)\(.*/\1 \2/p' |
+        sort | uniq -c | tr '\n' ';'
+      echo
       diff "$work/A/$name.norm" "$work/B/$name.norm" | head -40
       diff <(folder_listing "$work/A/$name") <(folder_listing "$work/B/$name") | head -10
     } >>"$report"
@@ -340,9 +392,10 @@ some_of() { calls_of "$@" | sed -n '1p;2p;$p' | sort -un; }
 # ---- The cases ---------------------------------------------------------------
 
 echo "comparing $old (old) with $new (new)"
-echo "normalised: addresses, process and group ids, the pty's number, the run's folder,"
-echo "the key prompt's timeouts; where two old runs differ on standard output, its calls"
-echo "(paced write-outs and frames) are compared as their bytes or last screen (\"paced\")."
+echo "normalised: addresses, getrandom's bytes, process and group ids, the pty's number,"
+echo "the run's folder, the key prompt's timeouts; where two old runs differ on standard"
+echo "output, its calls (paced write-outs and frames) are compared as their bytes or last"
+echo "screen (\"paced\"); the big-still cases run with the pace's clock standing still."
 echo
 
 sample='cp "$fx/sample" DAYFILE.LST'
@@ -429,6 +482,28 @@ for n in $(some_of big-inject-clean write '^write\(5,'); do
     BIG.LST BIG.OUT
 done
 compare "big-inject-fsync1-EIO" null 'ln "$fx/big" BIG.LST' "-e inject=fsync:error=EIO:when=1" BIG.LST BIG.OUT
+
+# The big dayfile with the clock standing still: the stream and the display
+# call by call, and faults in the stream's and the output's writes.
+if [ -n "$still" ]; then
+  always="-E LD_PRELOAD=$still"
+  for mode in file pipe pty dumb; do
+    compare "big-still-$mode" "$mode" 'ln "$fx/big" BIG.LST' "" BIG.LST BIG.OUT
+  done
+  compare "big-still-inject-clean" file 'ln "$fx/big" BIG.LST' "" BIG.LST BIG.OUT
+  for n in $(some_of big-still-inject-clean write '^write\(1,'); do
+    compare "big-still-inject-stdout$n-EIO" file 'ln "$fx/big" BIG.LST' "-e inject=write:error=EIO:when=$n" \
+      BIG.LST BIG.OUT
+  done
+  for n in $(some_of big-still-inject-clean write '^write\(5,'); do
+    for err in ENOSPC short; do
+      fault="-e inject=write:error=$err:when=$n"
+      [ "$err" = short ] && fault="-e inject=write:retval=100:when=$n"
+      compare "big-still-inject-write$n-$err" file 'ln "$fx/big" BIG.LST' "$fault" BIG.LST BIG.OUT
+    done
+  done
+  always=""
+fi
 
 echo
 echo "$cases cases compared: $((cases - failed)) the same ($paced of them with paced calls on standard output), $failed differ"
