@@ -287,15 +287,23 @@ folder_listing() {
   (cd "$1" && find . -mindepth 1 -printf '%P %y %s %m\n' | LC_ALL=C sort)
 }
 
-# The last screen a terminal of 80 x 25 shows after the bytes of FILE.
+# The last screen a terminal of 80 x 25 shows after the bytes of FILE:
+# tmux reads a pane's output on its own time, so the pane is read until
+# two looks a moment apart agree.
 last_screen() {
-  local file=$1 session="cmp-$$-$RANDOM"
+  local file=$1 session="cmp-$$-$RANDOM" socket="tarnwick-compare-$$" screen previous=""
   # 26 rows: the status line takes one, the pane keeps 25.
-  LANG=C.UTF-8 tmux -u -f /dev/null -L "tarnwick-compare-$$" new-session -d -s "$session" -x 80 -y 26 \
-    "stty raw -echo; cat $(printf '%q' "$file"); tmux -L tarnwick-compare-$$ wait-for -S $session; sleep 60"
-  tmux -L "tarnwick-compare-$$" wait-for "$session"
-  tmux -L "tarnwick-compare-$$" capture-pane -p -e -t "$session"
-  tmux -L "tarnwick-compare-$$" kill-session -t "$session"
+  LANG=C.UTF-8 tmux -u -f /dev/null -L "$socket" new-session -d -s "$session" -x 80 -y 26 \
+    "stty raw -echo; cat $(printf '%q' "$file"); tmux -L $socket wait-for -S $session; sleep 60"
+  tmux -L "$socket" wait-for "$session"
+  for _ in $(seq 1 20); do
+    sleep 0.2
+    screen=$(tmux -L "$socket" capture-pane -p -e -t "$session")
+    [ "$screen" = "$previous" ] && break
+    previous=$screen
+  done
+  tmux -L "$socket" kill-session -t "$session"
+  printf '%s\n' "$screen"
 }
 
 cases=0
@@ -307,6 +315,18 @@ report="$work/report"
 # Whether two runs (their paths less the suffix) left the same bytes on
 # standard output, or none.
 same_out() { [ ! -e "$1.out" ] || cmp -s "$1.out" "$2.out"; }
+
+# Whether two runs' bytes on a terminal leave the same last screen, looked
+# at twice before they count as different; the screens are left in .screen.
+same_screen() {
+  local _
+  for _ in 1 2; do
+    last_screen "$1.out" >"$1.screen"
+    last_screen "$2.out" >"$2.screen"
+    cmp -s "$1.screen" "$2.screen" && return 0
+  done
+  return 1
+}
 
 # attempt NAME MODE SETUP STRACE_OPTIONS ARGS...: both sides run and
 # compared once; what differs left in $problems, "exact" or "paced" in $how.
@@ -344,7 +364,7 @@ attempt() {
   # Standard output as a whole: the stream's bytes, the display's last screen.
   if ! same_out "$a" "$b"; then
     case $mode in
-      pty | ascii) [ "$(last_screen "$a.out")" = "$(last_screen "$b.out")" ] || problems+=("the last screen") ;;
+      pty | ascii) same_screen "$a" "$b" || problems+=("the last screen") ;;
       *) problems+=("the stream's bytes") ;;
     esac
   fi
@@ -374,6 +394,7 @@ compare() {
       echo
       diff "$work/A/$name.norm" "$work/B/$name.norm" | head -40
       diff <(folder_listing "$work/A/$name") <(folder_listing "$work/B/$name") | head -10
+      [ ! -e "$work/A/$name.screen" ] || diff "$work/A/$name.screen" "$work/B/$name.screen"
     } >>"$report"
   fi
 }
