@@ -452,57 +452,53 @@ for mode in file pty; do
   compare "dev-null-$mode" "$mode" "$sample" "" DAYFILE.LST /dev/null
 done
 
-# Faults injected into the calls of clean runs, on the sample and on the
-# hard cases, to a file (no paced calls in runs this short), one on the
-# display with the key prompt after the report.
+# inject_cases BASE MODE SETUP ARGS...: the clean run, then faults in the
+# first, second and last read of the input, write of the output and write
+# to standard output, and in every openat of a dayfile or its folder and
+# every fsync.
 inject_cases() {
   local base=$1 mode=$2 setup=$3
   shift 3
   compare "$base-clean" "$mode" "$setup" "" "$@"
-  local n err
-  for n in $(some_of "$base-clean" read '^read\(3,'); do
-    for err in EIO EINTR; do
-      compare "$base-read$n-$err" "$mode" "$setup" "-e inject=read:error=$err:when=$n" "$@"
-    done
-  done
-  for n in $(some_of "$base-clean" write '^write\(5,'); do
-    for err in EIO ENOSPC EINTR; do
-      compare "$base-write$n-$err" "$mode" "$setup" "-e inject=write:error=$err:when=$n" "$@"
-    done
-    compare "$base-write$n-short" "$mode" "$setup" "-e inject=write:retval=100:when=$n" "$@"
-  done
-  for n in $(some_of "$base-clean" write '^write\(1,'); do
-    compare "$base-stdout$n-EIO" "$mode" "$setup" "-e inject=write:error=EIO:when=$n" "$@"
-  done
-  for n in $(calls_of "$base-clean" openat '@RUN|tarnwick-syscalls|"[A-Z]+\.'); do
-    for err in EIO ENOSPC EINTR EMFILE EACCES; do
-      compare "$base-openat$n-$err" "$mode" "$setup" "-e inject=openat:error=$err:when=$n" "$@"
-    done
-  done
-  for n in $(calls_of "$base-clean" fsync '.'); do
-    for err in EIO ENOSPC EINTR; do
-      compare "$base-fsync$n-$err" "$mode" "$setup" "-e inject=fsync:error=$err:when=$n" "$@"
+  local clean="$base-clean"
+  aim "$base" read "$(some_of "$clean" read '^read\(3,')" "EIO EINTR" "$mode" "$setup" "$@"
+  aim "$base" write "$(some_of "$clean" write '^write\(5,')" "EIO ENOSPC EINTR short" "$mode" "$setup" "$@"
+  aim "$base" stdout "$(some_of "$clean" write '^write\(1,')" "EIO" "$mode" "$setup" "$@"
+  aim "$base" openat "$(calls_of "$clean" openat '@RUN|tarnwick-syscalls|"[A-Z]+\.')" \
+    "EIO ENOSPC EINTR EMFILE EACCES" "$mode" "$setup" "$@"
+  aim "$base" fsync "$(calls_of "$clean" fsync '.')" "EIO ENOSPC EINTR" "$mode" "$setup" "$@"
+}
+
+# aim BASE KIND NUMBERS ERRORS MODE SETUP ARGS...: a case for each of the
+# numbered calls of KIND (stdout: the writes to standard output) with each
+# error, "short" for a write that takes 100 bytes.
+aim() {
+  local base=$1 kind=$2 numbers=$3 errors=$4 mode=$5 setup=$6
+  shift 6
+  local call=$kind n err fault
+  [ "$kind" = stdout ] && call="write"
+  for n in $numbers; do
+    for err in $errors; do
+      fault="-e inject=$call:error=$err:when=$n"
+      [ "$err" = short ] && fault="-e inject=$call:retval=100:when=$n"
+      compare "$base-$kind$n-$err" "$mode" "$setup" "$fault" "$@"
     done
   done
 }
+# Faults on the sample and the hard cases, to a file (no paced calls in
+# runs this short), and on the display with the key prompt after the report.
 inject_cases sample-inject file "$sample" DAYFILE.LST
 inject_cases existing-inject file "$existing" DAYFILE.LST DAYFILE.OUT
 inject_cases long-inject file 'cp "$fx/long_ok" IN.LST' IN.LST OUT.LST
 inject_cases nuls-inject file 'cp "$fx/nuls" IN.LST' IN.LST OUT.LST
 compare "sample-inject-pty-clean" pty "$sample" "" DAYFILE.LST
-for n in $(some_of sample-inject-pty-clean read '^read\(3,'); do
-  compare "sample-inject-pty-read$n-EIO" pty "$sample" "-e inject=read:error=EIO:when=$n" DAYFILE.LST
-done
+aim sample-inject-pty read "$(some_of sample-inject-pty-clean read '^read\(3,')" EIO pty "$sample" DAYFILE.LST
 # The big dayfile to /dev/null, where nothing is written to standard output.
 compare "big-inject-clean" null 'ln "$fx/big" BIG.LST' "" BIG.LST BIG.OUT
-for n in $(some_of big-inject-clean read '^read\(3,'); do
-  compare "big-inject-read$n-EIO" null 'ln "$fx/big" BIG.LST' "-e inject=read:error=EIO:when=$n" BIG.LST BIG.OUT
-done
-for n in $(some_of big-inject-clean write '^write\(5,'); do
-  compare "big-inject-write$n-ENOSPC" null 'ln "$fx/big" BIG.LST' "-e inject=write:error=ENOSPC:when=$n" \
-    BIG.LST BIG.OUT
-done
-compare "big-inject-fsync1-EIO" null 'ln "$fx/big" BIG.LST' "-e inject=fsync:error=EIO:when=1" BIG.LST BIG.OUT
+aim big-inject read "$(some_of big-inject-clean read '^read\(3,')" EIO null 'ln "$fx/big" BIG.LST' BIG.LST BIG.OUT
+aim big-inject write "$(some_of big-inject-clean write '^write\(5,')" ENOSPC null 'ln "$fx/big" BIG.LST' \
+  BIG.LST BIG.OUT
+aim big-inject fsync 1 EIO null 'ln "$fx/big" BIG.LST' BIG.LST BIG.OUT
 
 # The big dayfile with the clock standing still: the stream and the display
 # call by call, and faults in the stream's and the output's writes.
@@ -512,17 +508,10 @@ if [ -n "$still" ]; then
     compare "big-still-$mode" "$mode" 'ln "$fx/big" BIG.LST' "" BIG.LST BIG.OUT
   done
   compare "big-still-inject-clean" file 'ln "$fx/big" BIG.LST' "" BIG.LST BIG.OUT
-  for n in $(some_of big-still-inject-clean write '^write\(1,'); do
-    compare "big-still-inject-stdout$n-EIO" file 'ln "$fx/big" BIG.LST' "-e inject=write:error=EIO:when=$n" \
-      BIG.LST BIG.OUT
-  done
-  for n in $(some_of big-still-inject-clean write '^write\(5,'); do
-    for err in ENOSPC short; do
-      fault="-e inject=write:error=$err:when=$n"
-      [ "$err" = short ] && fault="-e inject=write:retval=100:when=$n"
-      compare "big-still-inject-write$n-$err" file 'ln "$fx/big" BIG.LST' "$fault" BIG.LST BIG.OUT
-    done
-  done
+  aim big-still-inject stdout "$(some_of big-still-inject-clean write '^write\(1,')" EIO file \
+    'ln "$fx/big" BIG.LST' BIG.LST BIG.OUT
+  aim big-still-inject write "$(some_of big-still-inject-clean write '^write\(5,')" "ENOSPC short" file \
+    'ln "$fx/big" BIG.LST' BIG.LST BIG.OUT
   always=""
 fi
 

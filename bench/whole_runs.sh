@@ -136,6 +136,12 @@ figures() {  # NAME LABEL
     "$(column_median "$f" 2)" "$(column_median "$f" 3)" "$(column_largest "$f" 4)"
 }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# against LABEL PEER: this mode's new and old medians against the peer's.
+against() {
+  local peer_wall
+  peer_wall=$(column_median "$results/$2" 1)
+  echo "  against $1: new $(ratio "$new_wall" "$peer_wall") x, old $(ratio "$old_wall" "$peer_wall") x"
+}
 
 lines=$(tr -cd '\r' <"$input" | wc -c)
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, outputs in $out_root"
@@ -185,22 +191,19 @@ for mode in null display file; do
     null)
       figures grep 'grep -av "Ghost Task"'
       figures floor "I/O floor"
-      grep_wall=$(column_median "$results/grep" 1)
-      floor_wall=$(column_median "$results/floor" 1)
-      echo "  against grep: new $(ratio "$new_wall" "$grep_wall") x, old $(ratio "$old_wall" "$grep_wall") x;" \
-        "the floor $(ratio "$floor_wall" "$grep_wall") x grep;" \
-        "against the floor: new $(ratio "$new_wall" "$floor_wall") x, old $(ratio "$old_wall" "$floor_wall") x"
+      against grep grep
+      against "the I/O floor" floor
+      echo "  the I/O floor against grep: $(ratio "$(column_median "$results/floor" 1)" \
+        "$(column_median "$results/grep" 1)") x"
       null_new=$new_wall null_old=$old_wall
       ;;
     display)
       figures grep_display 'grep -av "Ghost Task"'
-      grep_wall=$(column_median "$results/grep_display" 1)
-      echo "  against grep: new $(ratio "$new_wall" "$grep_wall") x, old $(ratio "$old_wall" "$grep_wall") x"
+      against grep grep_display
       ;;
     file)
       figures floor_stream "I/O floor with the stream"
-      floor_wall=$(column_median "$results/floor_stream" 1)
-      echo "  against its I/O floor: new $(ratio "$new_wall" "$floor_wall") x, old $(ratio "$old_wall" "$floor_wall") x"
+      against "its I/O floor" floor_stream
       file_new=$new_wall file_old=$old_wall
       ;;
   esac
