@@ -245,10 +245,12 @@ run_side() {
       [ "$mode" = ascii ] && lang=LC_ALL=C
       cmd=("${guard[@]}" env -i "${base_env[@]}" "$lang" TERM="$term" "${st[@]}" ../tarnwick "$@")
       local inner
-      inner="stty rows 25 cols 80; exec $(printf '%q ' "${cmd[@]}") 2>$(printf '%q' "$here/$name.err")"
+      inner="stty rows 25 cols 80 -echo; exec $(printf '%q ' "${cmd[@]}") 2>$(printf '%q' "$here/$name.err")"
       # Standard input is the terminal too, so that a fatal error asks for
       # a key: one comes now and then from a second on, which the program
-      # takes after its pause (the keys before it are discarded).
+      # takes after its pause (the keys before it are discarded). The
+      # terminal does not echo them, before the run, after it or in a
+      # stream to the terminal, where they would land among its bytes.
       (cd "$dir" && { sleep 1; while printf k 2>/dev/null; do sleep 0.3; done; } \
         | script -qfec "$inner" /dev/null >"$here/$name.out")
       rc=$?
