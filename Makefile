@@ -16,7 +16,7 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 BUILD_TYPE ?= Release
 
-.PHONY: all build program demo test test-debug test-sanitize test-arm64 install uninstall package lint bench bench-instructions clean
+.PHONY: all build program demo test test-debug test-sanitize test-arm64 install uninstall package lint bench bench-instructions bench-syscalls bench-whole clean
 
 all: build
 
@@ -113,6 +113,22 @@ bench:
 # Only the instructions an event line under callgrind (about ten seconds).
 bench-instructions:
 	bash bench/instructions.sh
+
+# Two builds compared under strace, case by case: system calls, outputs,
+# streams, screens and exit codes (a few minutes; needs strace and script).
+# make bench-syscalls OLD=old/tarnwick [NEW=new/tarnwick], NEW by default
+# this build's.
+# make bench-whole OLD=old/tarnwick INPUT=big.lst [NEW=...]: whole runs of
+# both in turn, beside grep, the I/O floor and the awk model.
+NEW ?= $(BUILD)/tarnwick
+
+bench-syscalls: program
+	@test -n "$(OLD)" || { echo "make bench-syscalls OLD=path/to/old/tarnwick" >&2; exit 2; }
+	bash bench/compare_syscalls.sh $(OLD) $(NEW)
+
+bench-whole: program
+	@test -n "$(OLD)" && test -n "$(INPUT)" || { echo "make bench-whole OLD=path INPUT=dayfile" >&2; exit 2; }
+	bash bench/whole_runs.sh $(OLD) $(NEW) $(INPUT)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-debug $(SANITIZE_BUILD) $(ARM64_BUILD) build-bench
