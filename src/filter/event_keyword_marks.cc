@@ -57,14 +57,27 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
   mark_(block, size, candidate_bits_, low_bytes);
   // Each candidate checked against the keyword of its first four bytes; the
   // marks give none in the block's last byte, so its pair lies in the block.
+  // In the words whose every place has sixteen bytes of the block from it
+  // on, those sixteen are compared at once; the last words the long way.
   KeywordPlace* found = found_ + 1;  // after the first place, 0
-  for (std::size_t word = 0; word * 64 < size; ++word) {
+  const auto note = [&](std::size_t at, int row) {
+    if (row == kKeywordCount) return;
+    *found++ = {static_cast<std::uint16_t>(at),
+                static_cast<std::uint16_t>(at + kKeywordWords[row].length), row};
+  };
+  std::size_t word = 0;
+#if defined(__SSE2__)
+  for (; word * 64 + 64 + 15 <= size; ++word) {
     for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
       const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      const int row = row_at(block, size, at);
-      if (row == kKeywordCount) continue;
-      *found++ = {static_cast<std::uint16_t>(at),
-                  static_cast<std::uint16_t>(at + kKeywordWords[row].length), row};
+      note(at, row_in_sixteen(block + at));
+    }
+  }
+#endif
+  for (; word * 64 < size; ++word) {
+    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      note(at, row_at(block, size, at));
     }
   }
   *found = {kEnd, kEnd, 0};
