@@ -198,15 +198,19 @@ inline constexpr std::array<KeywordSixteen, kKeywordCount + 1> kKeywordSixteens 
 }
 
 // As row_at, for a place with sixteen bytes of the text from it on: the
-// keyword told by one comparison of those bytes, whatever its length.
-[[gnu::always_inline]] inline int row_in_sixteen(const char* at) {
+// keyword told by one comparison of those bytes, whatever its length, and
+// given to found(row) when there is one.
+template <typename Found>
+[[gnu::always_inline]] inline void row_in_sixteen(const char* at, Found found) {
   const unsigned slot = prefix_slot(load32(at), kPrefixMultiplier);
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const int row = kPrefixes.row[slot];
-  if (sixteen_hold(bytes, row)) return row;
+  if (sixteen_hold(bytes, row)) {
+    found(row);
+    return;
+  }
   const int other = kPrefixes.other[slot];
-  if (sixteen_hold(bytes, other)) return other;
-  return kKeywordCount;
+  if (sixteen_hold(bytes, other)) found(other);
 }
 #endif
 
