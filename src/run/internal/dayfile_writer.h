@@ -55,7 +55,8 @@ class DayfileWriter final : public LineOutput {
   bool is_open() const;
 
  private:
-  void write_line_slowly(std::string_view line);
+  // Out of line, so that write_line's common way saves no register for it.
+  [[gnu::noinline]] void write_line_slowly(std::string_view line);
   void append(const char* bytes, std::size_t count);
   void write_out_full_buffer();
   void start_write_back(std::size_t written);
