@@ -1,5 +1,6 @@
 #include "filter/event_keyword_marks.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,15 @@ void mark_low_bytes(const char* block, std::size_t size, std::uint64_t* low_byte
   }
 }
 
+// The keywords' lengths, by row, as a place's end is taken from them.
+constexpr std::array<std::uint8_t, kKeywordCount> kKeywordLengths = [] {
+  std::array<std::uint8_t, kKeywordCount> lengths{};
+  for (int k = 0; k < kKeywordCount; ++k) {
+    lengths[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(kEventKeywordTexts[k].size());
+  }
+  return lengths;
+}();
+
 }  // namespace
 
 KeywordMarks::KeywordMarks() : KeywordMarks(keyword_searches().back()) {}
@@ -57,14 +67,28 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
   mark_(block, size, candidate_bits_, low_bytes);
   // Each candidate checked against the keyword of its first four bytes; the
   // marks give none in the block's last byte, so its pair lies in the block.
+  // In the words whose every place has sixteen bytes of the block from it
+  // on, those sixteen are compared at once; the last words the long way.
   KeywordPlace* found = found_ + 1;  // after the first place, 0
-  for (std::size_t word = 0; word * 64 < size; ++word) {
+  const auto note = [&](std::size_t at, int row) {
+    *found++ = {static_cast<std::uint16_t>(at),
+                static_cast<std::uint16_t>(at + kKeywordLengths[static_cast<std::size_t>(row)]),
+                row};
+  };
+  std::size_t word = 0;
+#if defined(__SSE2__)
+  for (; word * 64 + 64 + 15 <= size; ++word) {
     for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::size_t at = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
+      row_in_sixteen(block + at, [&](int row) { note(at, row); });
+    }
+  }
+#endif
+  for (; word * 64 < size; ++word) {
+    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t at = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
       const int row = row_at(block, size, at);
-      if (row == kKeywordCount) continue;
-      *found++ = {static_cast<std::uint16_t>(at),
-                  static_cast<std::uint16_t>(at + kKeywordWords[row].length), row};
+      if (row != kKeywordCount) note(at, row);
     }
   }
   *found = {kEnd, kEnd, 0};

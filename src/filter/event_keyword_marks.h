@@ -49,14 +49,17 @@ class KeywordMarks {
   void note_line(std::size_t start, std::size_t end) {
     const KeywordPlace* found = line_next_;
     while (found->start < start) ++found;
-    int best = kNoRow;
+    // The best row, or the largest number for none, which the keyword's
+    // number, one past the row, wraps around to 0, kNone.
+    std::uint32_t best = ~std::uint32_t{0};
     for (; found->start < end; ++found) {
-      if (found->row < best) best = found->row;
+      const auto row = static_cast<std::uint32_t>(found->row);
+      if (row < best) best = row;
     }
     line_next_ = found;
     noted_ = block_place_ + start;
     noted_size_ = end - start;
-    noted_keyword_ = best == kNoRow ? EventKeyword::kNone : static_cast<EventKeyword>(best + 1);
+    noted_keyword_ = static_cast<EventKeyword>(best + 1);
   }
 
  private:
@@ -79,7 +82,6 @@ class KeywordMarks {
     std::int32_t row;
   };
   static constexpr std::uint16_t kEnd = 0xFFFF;
-  static constexpr int kNoRow = static_cast<int>(kEventKeywords.size());
   static_assert(kMaxBlock < kEnd);
   KeywordPlace found_[kMaxBlock + 2];  // the first two set at the start, the rest as marked
   // Where in the list the search of the last line stopped: lines are

@@ -84,6 +84,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   identity_ = identity_of(info);
   fill_ = 0;
   position_ = 0;
+  buffer_[0] = kNul;  // the byte after the block, which is empty
   bytes_read_ = 0;
   size_at_open_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   end_ = false;

@@ -30,6 +30,11 @@ class DayfileReader {
   void open_resolved(const ResolvedFile& f);  // the same, from a resolved name
   bool at_end() {
     if (end_) return true;
+    // A byte above Ctrl-Z starts a line; the NUL after the block is none.
+    if (static_cast<unsigned char>(buffer_[position_]) > kCtrlZ) {
+      line_ahead_ = true;
+      return false;
+    }
     if (position_ == fill_ && !read_next_block()) return true;
     if (buffer_[position_] == kCtrlZ) {
       end_ = true;

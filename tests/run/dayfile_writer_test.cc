@@ -291,6 +291,22 @@ TEST_F(WriterTest, DestructorWritesOutAndNeverRaises) {
   }  // the failure of /dev/full is not raised from here
 }
 
+// Closed, with room left in its buffer or none, the writer takes no line,
+// and the file keeps what it was closed with.
+TEST_F(WriterTest, LineAfterCloseIsError52) {
+  for (const std::size_t kept : {std::size_t{3}, kBlock - 7, kBlock - 2, kBlock + 5}) {
+    const std::string out = path("OUT.LST");
+    ::unlink(out.c_str());
+    DayfileWriter writer;
+    writer.create_resolved(resolved("C:\\T\\OUT.LST", out), input_);
+    writer.write_line(std::string(kept, 'k'));
+    writer.close();
+    EXPECT_EQ(fatal_number([&] { writer.write_line("late"); }), 52) << kept;
+    EXPECT_EQ(fatal_number([&] { writer.close(); }), 0) << kept;
+    EXPECT_EQ(content(out), std::string(kept, 'k') + "\r\n") << kept;
+  }
+}
+
 TEST_F(WriterTest, CloseWhenNeverOpenedDoesNothing) {
   DayfileWriter writer;
   EXPECT_FALSE(writer.is_open());

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "filter/event_keyword.h"
 #include "internal/keyword_match.h"
@@ -159,6 +164,55 @@ static_assert(kPrefixes.two_at_most, "no three keywords share their first four b
   if (other != kKeywordCount && keyword_at(other, data, size, pos)) return other;
   return kKeywordCount;
 }
+
+#if defined(__SSE2__)
+// Each keyword as sixteen bytes, its own and then zeros, and the mask that
+// keeps as many bytes as it has: sixteen bytes of a text hold the keyword
+// at their start when, masked, they are its bytes. Row kKeywordCount masks
+// every byte away and holds a byte that is not 0: no text holds it.
+struct KeywordSixteen {
+  alignas(16) unsigned char text[16];
+  alignas(16) unsigned char mask[16];
+};
+
+inline constexpr std::array<KeywordSixteen, kKeywordCount + 1> kKeywordSixteens = [] {
+  std::array<KeywordSixteen, kKeywordCount + 1> sixteens{};
+  for (int k = 0; k < kKeywordCount; ++k) {
+    const std::string_view text = kEventKeywordTexts[k];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      sixteens[k].text[i] = static_cast<unsigned char>(text[i]);
+      sixteens[k].mask[i] = 0xFF;
+    }
+  }
+  sixteens[kKeywordCount].text[0] = 1;
+  return sixteens;
+}();
+
+[[gnu::always_inline]] inline bool sixteen_hold(__m128i bytes, int k) {
+  const KeywordSixteen& keyword = kKeywordSixteens[k];
+  const __m128i masked =
+      _mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(keyword.mask)));
+  const __m128i same =
+      _mm_cmpeq_epi8(masked, _mm_load_si128(reinterpret_cast<const __m128i*>(keyword.text)));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// As row_at, for a place with sixteen bytes of the text from it on: the
+// keyword told by one comparison of those bytes, whatever its length, and
+// given to found(row) when there is one.
+template <typename Found>
+[[gnu::always_inline]] inline void row_in_sixteen(const char* at, Found found) {
+  const unsigned slot = prefix_slot(load32(at), kPrefixMultiplier);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const int row = kPrefixes.row[slot];
+  if (sixteen_hold(bytes, row)) {
+    found(row);
+    return;
+  }
+  const int other = kPrefixes.other[slot];
+  if (sixteen_hold(bytes, other)) found(other);
+}
+#endif
 
 // The candidates of mask, the positions counted from base, checked in turn.
 template <typename Mask>

@@ -173,15 +173,18 @@ void DayfileWriter::create_resolved(const ResolvedFile& f, const DayfileReader& 
   if (regular && folder.syncable) folder_fd_ = std::move(folder.fd);  // else closed here
   cut_pending_ = true;
   fill_ = 0;
+  room_ = kBufferSize;
   written_ = 0;
   write_back_from_ = 0;
 }
 
 // A line that fills the buffer: it is written out when full.
 void DayfileWriter::write_line_slowly(std::string_view line) {
+  room_ = 0;  // until the line is in: a failure leaves the next line the long way
   if (!fd_.is_open()) fatal_error(err::kBadFileNameOrNumber);
   append(line.data(), line.size());
   append(kLineEnd, sizeof kLineEnd);
+  room_ = kBufferSize - fill_;
 }
 
 void DayfileWriter::append(const char* bytes, std::size_t count) {
@@ -270,6 +273,7 @@ int DayfileWriter::release() {
   regular_ = false;
   cut_pending_ = false;
   fill_ = 0;
+  room_ = 0;
   return failure != 0 ? error_number_for(failure, FileOp::kWrite) : 0;
 }
 

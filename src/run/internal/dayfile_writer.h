@@ -38,12 +38,13 @@ class DayfileWriter final : public LineOutput {
   // The line and CR LF; 52 when the writer is not open. A line that leaves
   // room to spare in the buffer goes in with one copy, inline.
   void write_line(std::string_view line) override {
-    if (fd_.is_open() && line.size() + 2 < kBufferSize - fill_) {
+    if (line.size() + 2 < room_) {
       char* const at = buffer_.get() + fill_;
       copy_text(at, line.data(), line.size());
       at[line.size()] = '\r';
       at[line.size() + 1] = '\n';
       fill_ += line.size() + 2;
+      room_ -= line.size() + 2;
       return;
     }
     write_line_slowly(line);
@@ -54,7 +55,8 @@ class DayfileWriter final : public LineOutput {
   bool is_open() const;
 
  private:
-  void write_line_slowly(std::string_view line);
+  // Out of line, so that write_line's common way saves no register for it.
+  [[gnu::noinline]] void write_line_slowly(std::string_view line);
   void append(const char* bytes, std::size_t count);
   void write_out_full_buffer();
   void start_write_back(std::size_t written);
@@ -66,6 +68,9 @@ class DayfileWriter final : public LineOutput {
   int finish();   // the whole of close(), the first failure's number or 0
 
   OwnedFd fd_;
+  // What the buffer has left while fd_ is open, else 0; never more than
+  // that, so that a line that fits in it fits in the buffer.
+  std::size_t room_ = 0;
   bool regular_ = false;            // cut and sync apply to regular files only
   bool cut_pending_ = false;        // the cut is still to come (cut_if_pending)
   OwnedFd folder_fd_;               // a new file's folder, synced at close
