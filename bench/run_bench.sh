@@ -90,14 +90,7 @@ fail() {
 # dayfile $out (and a stream file $stream where it makes one). timed leaves
 # the wall time in microseconds in $wall_file, and user and system seconds
 # and peak RSS in kB in $timing.
-timed() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%U %S %M" -o "$timing" "$@"
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000)) >"$wall_file"
-}
-export -f timed
+. "$root/bench/timed.sh"
 cmd_tarnwick_null() { timed "$program" "$input" "$out" >/dev/null; }
 cmd_tarnwick_file() { timed "$program" "$input" "$out" >"$stream"; }
 cmd_tarnwick_display() {

@@ -62,16 +62,7 @@ ends_cr=0
 [ "$(tail -c 1 "$input" | od -An -tx1 | tr -d ' ')" = 0d ] && ends_cr=1
 
 export timing="$results/time" wall_file="$results/wall"
-# timed COMMAND...: wall microseconds into $wall_file, "user system rss"
-# into $timing.
-timed() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%U %S %M" -o "$timing" "$@"
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000)) >"$wall_file"
-}
-export -f timed
+. "$root/bench/timed.sh"
 
 # The commands, run in $work; PROGRAM names the build for the program's.
 run_null() { timed "$1" IN.LST OUT.LST >/dev/null; }
