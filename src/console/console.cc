@@ -212,7 +212,10 @@ bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
   constexpr std::string_view blanks = layout::kLineBlanks;
   // A count below the one waiting could leave a digit of that one
   // uncovered: the general way puts it in first.
-  if (static_cast<std::uint32_t>(count) > count_limit_ || count < count_to_place_) return false;
+  if (static_cast<std::uint32_t>(count) > count_limit_ || count < count_to_place_ ||
+      line.size() < 16) {
+    return false;
+  }
   char* const cells =
       reinterpret_cast<char*>(screen_.row(layout::kLineRow)) + (layout::kLineColumn - 1);
   if (line.size() <= blanks.size()) {
