@@ -234,9 +234,10 @@ bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
 // The quick ways make no call of their own: what they cannot take goes on
 // to the general way by a jump, so that they keep few registers.
 void Console::stream_progress(std::int32_t count, std::string_view line) {
-  // A line of fewer than sixteen bytes, which a dayfile hardly has, goes the
-  // general way: the quick one then needs no registers for its short copy.
-  if (stream_column_ == 1 && line.size() >= 16) {
+  // A line of fewer than sixteen bytes or more than 96, which a dayfile
+  // hardly has, goes the general way: the quick one then needs no registers
+  // for a short copy or a loop.
+  if (stream_column_ == 1 && line.size() - 16 <= 96 - 16) {
     const CountText* const text = counts_.next(count);
     if (text != nullptr &&
         stream_->put_three_lines(text->bytes, text->length, layout::kLineBlanks, line)) {
