@@ -211,9 +211,11 @@ void Console::place_count() const {
 bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
   constexpr std::string_view blanks = layout::kLineBlanks;
   // A count below the one waiting could leave a digit of that one
-  // uncovered: the general way puts it in first.
+  // uncovered: the general way puts it in first. So it does a line of
+  // fewer than sixteen bytes or more than 96, which a dayfile hardly has,
+  // so that this way needs no registers for a short copy or a loop.
   if (static_cast<std::uint32_t>(count) > count_limit_ || count < count_to_place_ ||
-      line.size() < 16) {
+      line.size() - 16 > 96 - 16) {
     return false;
   }
   char* const cells =
