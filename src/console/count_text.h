@@ -10,7 +10,9 @@ namespace tarnwick {
 
 struct CountText {
   static constexpr std::size_t kMaxLength = 12;  // sign, 10 digits, blank
-  char bytes[kMaxLength];
+  // Room for sixteen, so that the text is copied in one step (what lies
+  // past its length counts for nothing).
+  alignas(16) char bytes[16];
   std::size_t length;
 
   std::string_view view() const { return std::string_view(bytes, length); }
