@@ -221,7 +221,14 @@ bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
   char* const cells =
       reinterpret_cast<char*>(screen_.row(layout::kLineRow)) + (layout::kLineColumn - 1);
   if (line.size() <= blanks.size()) {
-    copy_text(cells, blanks.data(), blanks.size());
+    // Only the blanks' cells that the line leaves: their last 32 for a line
+    // of 41 bytes or more, as most are, else all of them.
+    constexpr std::size_t kTail = 32;
+    if (line.size() >= blanks.size() - kTail) {
+      copy_text(cells + (blanks.size() - kTail), blanks.data(), kTail);
+    } else {
+      copy_text(cells, blanks.data(), blanks.size());
+    }
     if (!copy_checked(cells, line.data(), line.size())) return false;
   } else if (line.size() <= line_room_ && is_plain(line.data(), line.size())) {
     copy_text(cells, line.data(), line.size());  // over all the blanks' cells
