@@ -106,34 +106,34 @@ inline void store_sixteen(char* out, __m128i bytes) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
 }
 
-// Calls step(at) for places at of sixteen-byte steps that cover n >= 16
-// bytes, the last ones overlapping those before them: up to 96 bytes, the
-// common sizes, without a loop.
-template <typename Step>
-[[gnu::always_inline]] inline void for_sixteens(std::size_t n, Step step) {
+// Takes the sixteen-byte steps that cover n >= 16 bytes after the first one
+// (at 0), which the caller takes itself: at_start(k) for the step at k,
+// at_end(k) for the one k bytes before the end; the last ones overlap those
+// before them. Up to 96 bytes, the common sizes, without a loop, the last
+// places counted back from the end, so that few registers hold them.
+template <typename AtStart, typename AtEnd>
+[[gnu::always_inline]] inline void for_sixteens_after_first(std::size_t n, AtStart at_start,
+                                                            AtEnd at_end) {
   if (n <= 32) {
-    step(0);
-    step(n - 16);
+    at_end(16);
   } else if (n <= 64) {
-    step(0);
-    step(16);
-    step(n - 32);
-    step(n - 16);
+    at_start(16);
+    at_end(32);
+    at_end(16);
   } else if (n <= 96) {
-    step(0);
-    step(16);
-    step(32);
-    step(n - 48);
-    step(n - 32);
-    step(n - 16);
+    at_start(16);
+    at_start(32);
+    at_end(48);
+    at_end(32);
+    at_end(16);
   } else {
-    std::size_t at = 0;
+    std::size_t at = 16;
     for (; at + 32 < n; at += 32) {
-      step(at);
-      step(at + 16);
+      at_start(at);
+      at_start(at + 16);
     }
-    if (n - at > 16) step(at);
-    step(n - 16);
+    if (n - at > 16) at_start(at);
+    at_end(16);
   }
 }
 
@@ -141,12 +141,18 @@ template <typename Step>
 // least byte of each of the sixteen places over them all, which is below
 // 0x20 exactly when the text has a low byte.
 [[gnu::always_inline]] inline __m128i copy_text_least(char* out, const char* text, std::size_t n) {
-  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
-  for_sixteens(n, [&](std::size_t at) {
-    const __m128i bytes = load_sixteen(text + at);
-    store_sixteen(out + at, bytes);
+  __m128i least = load_sixteen(text);
+  store_sixteen(out, least);
+  const auto step = [&](const char* from, char* to) {
+    const __m128i bytes = load_sixteen(from);
+    store_sixteen(to, bytes);
     least = _mm_min_epu8(least, bytes);
-  });
+  };
+  const char* const text_end = text + n;
+  char* const out_end = out + n;
+  for_sixteens_after_first(
+      n, [&](std::size_t k) { step(text + k, out + k); },
+      [&](std::size_t k) { step(text_end - k, out_end - k); });
   return least;
 }
 #endif
@@ -199,8 +205,11 @@ template <typename Step>
 // The least byte of each of the sixteen places over the n >= 16 bytes of
 // text: below 0x20 exactly when the text has a low byte.
 [[gnu::always_inline]] inline __m128i least_bytes(const char* text, std::size_t n) {
-  __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
-  for_sixteens(n, [&](std::size_t at) { least = _mm_min_epu8(least, load_sixteen(text + at)); });
+  __m128i least = load_sixteen(text);
+  const char* const text_end = text + n;
+  for_sixteens_after_first(
+      n, [&](std::size_t k) { least = _mm_min_epu8(least, load_sixteen(text + k)); },
+      [&](std::size_t k) { least = _mm_min_epu8(least, load_sixteen(text_end - k)); });
   return least;
 }
 #endif

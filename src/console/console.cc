@@ -211,12 +211,24 @@ void Console::place_count() const {
 bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
   constexpr std::string_view blanks = layout::kLineBlanks;
   // A count below the one waiting could leave a digit of that one
-  // uncovered: the general way puts it in first.
-  if (static_cast<std::uint32_t>(count) > count_limit_ || count < count_to_place_) return false;
+  // uncovered: the general way puts it in first. So it does a line of
+  // fewer than sixteen bytes or more than 96, which a dayfile hardly has,
+  // so that this way needs no registers for a short copy or a loop.
+  if (static_cast<std::uint32_t>(count) > count_limit_ || count < count_to_place_ ||
+      line.size() - 16 > 96 - 16) {
+    return false;
+  }
   char* const cells =
       reinterpret_cast<char*>(screen_.row(layout::kLineRow)) + (layout::kLineColumn - 1);
   if (line.size() <= blanks.size()) {
-    copy_text(cells, blanks.data(), blanks.size());
+    // Only the blanks' cells that the line leaves: their last 32 for a line
+    // of 41 bytes or more, as most are, else all of them.
+    constexpr std::size_t kTail = 32;
+    if (line.size() >= blanks.size() - kTail) {
+      copy_text(cells + (blanks.size() - kTail), blanks.data(), kTail);
+    } else {
+      copy_text(cells, blanks.data(), blanks.size());
+    }
     if (!copy_checked(cells, line.data(), line.size())) return false;
   } else if (line.size() <= line_room_ && is_plain(line.data(), line.size())) {
     copy_text(cells, line.data(), line.size());  // over all the blanks' cells
@@ -231,7 +243,10 @@ bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
 // The quick ways make no call of their own: what they cannot take goes on
 // to the general way by a jump, so that they keep few registers.
 void Console::stream_progress(std::int32_t count, std::string_view line) {
-  if (stream_column_ == 1) {
+  // A line of fewer than sixteen bytes or more than 96, which a dayfile
+  // hardly has, goes the general way: the quick one then needs no registers
+  // for a short copy or a loop.
+  if (stream_column_ == 1 && line.size() - 16 <= 96 - 16) {
     const CountText* const text = counts_.next(count);
     if (text != nullptr &&
         stream_->put_three_lines(text->bytes, text->length, layout::kLineBlanks, line)) {

@@ -29,15 +29,15 @@ CountText count_text(std::int32_t value) {
 }
 
 const CountText& CountTexts::of_any(std::int32_t value) {
-  if (value == value_) {
+  if (value == next_ - 1) {  // the same value again
     return text_;
   }
-  if (value_ < 0 || value != static_cast<std::int64_t>(value_) + 1) {
-    value_ = value;
+  if (value != next_) {
+    next_ = value >= 0 ? std::int64_t{value} + 1 : kNoNext;
     text_ = count_text(value);
     return text_;
   }
-  value_ = value;
+  ++next_;
   // The digits stand between the sign and the last blank: the last one goes
   // up, a 9 becomes 0 and carries; a carry out of the first digit makes the
   // text one digit longer.

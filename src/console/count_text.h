@@ -10,7 +10,9 @@ namespace tarnwick {
 
 struct CountText {
   static constexpr std::size_t kMaxLength = 12;  // sign, 10 digits, blank
-  char bytes[kMaxLength];
+  // Room for sixteen, so that the text is copied in one step (what lies
+  // past its length counts for nothing).
+  alignas(16) char bytes[16];
   std::size_t length;
 
   std::string_view view() const { return std::string_view(bytes, length); }
@@ -26,11 +28,11 @@ class CountTexts {
   [[gnu::always_inline]] const CountText& of(std::int32_t value) {
     // The common step: one more than a value that was not negative (one
     // that does not wrap around), and a last digit that does not carry.
-    if (value > 0 && static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(value_) == 1u) {
+    if (value == next_) {
       char& last = text_.bytes[text_.length - 2];
       if (last != '9') {
         ++last;
-        value_ = value;
+        ++next_;
         return text_;
       }
     }
@@ -42,10 +44,7 @@ class CountTexts {
   // (nine values in ten, and nine of the tenth): made in place, without a
   // call or a loop. Else nullptr, and nothing changed.
   [[gnu::always_inline]] const CountText* next(std::int32_t value) {
-    if (value <= 0 ||
-        static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(value_) != 1u) {
-      return nullptr;
-    }
+    if (value != next_) return nullptr;
     char* const last = text_.bytes + text_.length - 2;
     if (*last != '9') {
       ++*last;
@@ -55,7 +54,7 @@ class CountTexts {
     } else {
       return nullptr;
     }
-    value_ = value;
+    ++next_;
     return &text_;
   }
 
@@ -63,7 +62,12 @@ class CountTexts {
   // Out of the way of the common step, which it would slow where inlined.
   [[gnu::noinline]] const CountText& of_any(std::int32_t value);
 
-  std::int32_t value_ = 0;
+  // The value whose text is one step from text_: one more than the value of
+  // text_ when that is not negative, else one that no count equals. Either
+  // way wider than a count, so that one more than the largest count is no
+  // count either, and one test tells the common step.
+  static constexpr std::int64_t kNoNext = std::int64_t{1} << 40;
+  std::int64_t next_ = 1;
   CountText text_ = count_text(0);
 };
 

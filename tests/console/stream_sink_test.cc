@@ -436,14 +436,19 @@ TEST(ConsoleProgress, RunsInTheLayoutMakeWhatTheirStepsMake) {
     unsigned width;
     unsigned height;
   };
-  const Size sizes[] = {{80, 25}, {80, 6}, {80, 5}, {72, 25}, {74, 25}};
+  const Size sizes[] = {{80, 25}, {80, 6}, {80, 5}, {72, 25}, {74, 25}, {132, 25}};
   const std::string lines[] = {"(03) 14:22:07 Loaded FILE.ZIP from the files of the area",
+                               std::string(40, 'v'),
                                "",
                                "(1) short",
                                std::string(73, 'x'),
+                               std::string(41, 'u'),
+                               "(5) 09:00:00 Logoff",
                                std::string(74, 'y'),
                                std::string(79, 'z'),
                                std::string(80, 'w'),
+                               std::string(96, 'a'),
+                               std::string(97, 'b'),
                                "(1) tab\there",
                                "(2) home \x0b and on",
                                "(2) line feed \n inside",

@@ -89,24 +89,24 @@ class StreamSink {
   // Three lines, each with CR LF: the first length bytes of first and the
   // text plain, both known to hold no byte below 0x20, then line, when they
   // leave room to spare, the sink is not on a terminal and line holds no
-  // byte below 0x20. False, and nothing put, otherwise.
+  // byte below 0x20. False, and nothing put, otherwise: what was copied
+  // lies past what the buffer holds. They go in in their order, so that the
+  // line, the one to check, is copied last.
   template <std::size_t kSize>
   [[gnu::always_inline]] bool put_three_lines(const char (&first)[kSize], std::size_t length,
                                               std::string_view plain, std::string_view line) {
     if (used_ + kSize + plain.size() + line.size() + 6 >= plain_limit_ || length > kSize) {
       return false;
     }
-    // The line first, where it goes after the other two, so that a line
-    // with a low byte is turned down before anything else is copied.
     char* const start = buffer_.get() + used_;
-    char* const at = start + length + plain.size() + 4;
-    if (!copy_checked(at, line.data(), line.size())) {
+    std::memcpy(start, first, kSize);
+    char* const at = end_line(start + length);
+    copy_text(at, plain.data(), plain.size());
+    char* const line_at = end_line(at + plain.size());
+    if (!copy_checked(line_at, line.data(), line.size())) {
       return false;
     }
-    end_line(at + line.size());
-    std::memcpy(start, first, kSize);
-    copy_text(end_line(start + length), plain.data(), plain.size());
-    end_line(at - 2);
+    end_line(line_at + line.size());
     used_ += length + plain.size() + line.size() + 6;
     return true;
   }
