@@ -90,7 +90,7 @@ fail() {
 # dayfile $out (and a stream file $stream where it makes one). timed leaves
 # the wall time in microseconds in $wall_file, and user and system seconds
 # and peak RSS in kB in $timing.
-. "$root/bench/timed.sh"
+. "$root/bench/timing.sh"
 cmd_tarnwick_null() { timed "$program" "$input" "$out" >/dev/null; }
 cmd_tarnwick_file() { timed "$program" "$input" "$out" >"$stream"; }
 cmd_tarnwick_display() {
@@ -157,12 +157,8 @@ run() {
 
 # The median of a column (1 wall in microseconds, 2 user, 3 system seconds,
 # 4 peak RSS) of a command's timed runs.
-median() {
-  sort -g -k"$2,$2" "$results/$1" | awk -v c="$2" '{ v[NR] = $c }
-    END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2];
-          else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-largest() { sort -g -k"$2,$2" "$results/$1" | tail -n 1 | awk -v c="$2" '{ print $c }'; }
+median() { column_median "$results/$1" "$2"; }
+largest() { column_largest "$results/$1" "$2"; }
 
 # verdict TEXT HOLDS: prints a figure and remembers whether it held.
 verdict() {

@@ -62,7 +62,7 @@ ends_cr=0
 [ "$(tail -c 1 "$input" | od -An -tx1 | tr -d ' ')" = 0d ] && ends_cr=1
 
 export timing="$results/time" wall_file="$results/wall"
-. "$root/bench/timed.sh"
+. "$root/bench/timing.sh"
 
 # The commands, run in $work; PROGRAM names the build for the program's.
 run_null() { timed "$1" IN.LST OUT.LST >/dev/null; }
@@ -108,11 +108,6 @@ check() {
   rm -f "$work/OUT.LST" "$work/STREAM"
 }
 
-column_median() {  # FILE COLUMN
-  sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c }
-    END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-column_largest() { sort -g -k"$2,$2" "$1" | tail -n 1 | awk -v c="$2" '{ print $c }'; }
 # The median of the ratios of column 1 (wall) or 2 (user), run by run.
 pair_ratio() {  # FILE_A FILE_B COLUMN: median of A_i / B_i
   paste -d' ' "$1" "$2" | awk -v c="$3" -v n=4 '$(c + n) > 0 { print $c / $(c + n) }' | sort -g |
