@@ -108,8 +108,10 @@ inline void mark_block(const char* block, std::size_t size, std::uint64_t* candi
     candidates[word] = found;
     low_bytes[word] = low;
   };
-  std::size_t at = 0;
-  for (; at + 64 < size; at += 64) mark_word(block + at, at / 64);
+  // The words with a byte of the block after them, counted once.
+  const std::size_t whole = size == 0 ? 0 : (size - 1) / 64;
+  for (std::size_t word = 0; word < whole; ++word) mark_word(block + word * 64, word);
+  const std::size_t at = whole * 64;
   if (at < size) {
     const std::size_t rest = size - at;  // 1 to 64
     char padded[64 + kStep] = {};
