@@ -99,6 +99,15 @@ constexpr NibbleTables make_nibble_tables() {
 
 constexpr NibbleTables kNibbles = make_nibble_tables();
 
+// Whether no keyword has a byte of 0x80 or more in its first two.
+constexpr bool high_halves_below_8() {
+  for (int half = 8; half < 16; ++half) {
+    if (kNibbles.first_high[half] != 0 || kNibbles.second_high[half] != 0) return false;
+  }
+  return true;
+}
+static_assert(high_halves_below_8(), "a keyword's first two bytes are not all below 0x80");
+
 // The high halves of the bytes below 0x20, 0 and 1, with the byte's top bit
 // set for them, as the mask of a vector's bytes takes it.
 constexpr unsigned char kLowHighHalves[16] = {0x80, 0x80};
@@ -122,24 +131,25 @@ struct Avx2 {
 
   // The same, and in low the mask of the bytes below 0x20 among the 32 at
   // p, told from the high halves the candidates look up: 0 or 1.
+  // A byte's low half is looked up from the byte itself: a byte of 0x80 or
+  // more looks up 0, no bucket, as its high half would give it too.
   __attribute__((target("avx2"))) static unsigned candidates_and_low_bytes(const char* p,
                                                                            unsigned& low) {
     const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    const __m256i first_low = _mm256_and_si256(first, low_half);
     const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
-    const __m256i second_low = _mm256_and_si256(second, low_half);
     const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
     const __m256i buckets = _mm256_and_si256(
-        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.first_low), first_low),
+        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.first_low), first),
                          _mm256_shuffle_epi8(table_of(kNibbles.first_high), first_high)),
-        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.second_low), second_low),
+        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.second_low), second),
                          _mm256_shuffle_epi8(table_of(kNibbles.second_high), second_high)));
-    const __m256i none = _mm256_cmpeq_epi8(buckets, _mm256_setzero_si256());
+    // Any bucket, added to 0x7F without passing 0xFF, sets the byte's top bit.
+    const __m256i some = _mm256_adds_epu8(buckets, _mm256_set1_epi8(0x7F));
     low = static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_shuffle_epi8(table_of(kLowHighHalves), first_high)));
-    return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
+    return static_cast<unsigned>(_mm256_movemask_epi8(some));
   }
 };
 

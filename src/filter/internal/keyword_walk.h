@@ -17,9 +17,11 @@
 // compiled for it (target(...) with flatten), so that no step is a call.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "internal/keyword_candidates.h"
 #include "internal/keyword_match.h"
@@ -92,24 +94,44 @@ inline void mark_block(const char* block, std::size_t size, std::uint64_t* candi
                        std::uint64_t* low_bytes) {
   constexpr std::size_t kStep = Isa::kStep;
   static_assert(64 % kStep == 0);
-  const auto mark_word = [&](const char* p, std::size_t word) {
-    std::uint64_t found = 0;
-    std::uint64_t low = 0;
-    for (std::size_t part = 0; part < 64; part += kStep) {
-      if constexpr (requires(unsigned& bits) { Isa::candidates_and_low_bytes(p, bits); }) {
-        unsigned bits = 0;
-        found |= static_cast<std::uint64_t>(Isa::candidates_and_low_bytes(p + part, bits)) << part;
-        low |= static_cast<std::uint64_t>(bits) << part;
-      } else {
-        found |= static_cast<std::uint64_t>(Isa::candidates(p + part)) << part;
-        low |= static_cast<std::uint64_t>(Isa::low_bytes(p + part)) << part;
-      }
-    }
-    candidates[word] = found;
-    low_bytes[word] = low;
+  // On a little-endian machine each step's masks are stored as the bytes of
+  // the word they stand in, without being shifted into place.
+  using StepMask = std::conditional_t<kStep == 32, std::uint32_t, std::uint16_t>;
+  static_assert(sizeof(StepMask) * 8 == kStep);
+  const auto put = [](std::uint64_t* words, std::size_t word, std::size_t part, StepMask mask) {
+    std::memcpy(reinterpret_cast<char*>(words + word) + part / 8, &mask, sizeof mask);
   };
-  std::size_t at = 0;
-  for (; at + 64 < size; at += 64) mark_word(block + at, at / 64);
+  const auto mark_word = [&](const char* p, std::size_t word) {
+    if constexpr (std::endian::native == std::endian::little &&
+                  requires(unsigned& bits) { Isa::candidates_and_low_bytes(p, bits); }) {
+      for (std::size_t part = 0; part < 64; part += kStep) {
+        unsigned bits = 0;
+        put(candidates, word, part,
+            static_cast<StepMask>(Isa::candidates_and_low_bytes(p + part, bits)));
+        put(low_bytes, word, part, static_cast<StepMask>(bits));
+      }
+    } else {
+      std::uint64_t found = 0;
+      std::uint64_t low = 0;
+      for (std::size_t part = 0; part < 64; part += kStep) {
+        if constexpr (requires(unsigned& bits) { Isa::candidates_and_low_bytes(p, bits); }) {
+          unsigned bits = 0;
+          found |= static_cast<std::uint64_t>(Isa::candidates_and_low_bytes(p + part, bits))
+                   << part;
+          low |= static_cast<std::uint64_t>(bits) << part;
+        } else {
+          found |= static_cast<std::uint64_t>(Isa::candidates(p + part)) << part;
+          low |= static_cast<std::uint64_t>(Isa::low_bytes(p + part)) << part;
+        }
+      }
+      candidates[word] = found;
+      low_bytes[word] = low;
+    }
+  };
+  // The words with a byte of the block after them, counted once.
+  const std::size_t whole = size == 0 ? 0 : (size - 1) / 64;
+  for (std::size_t word = 0; word < whole; ++word) mark_word(block + word * 64, word);
+  const std::size_t at = whole * 64;
   if (at < size) {
     const std::size_t rest = size - at;  // 1 to 64
     char padded[64 + kStep] = {};
