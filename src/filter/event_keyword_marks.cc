@@ -27,6 +27,29 @@ constexpr bool no_keyword_begins_another() {
 }
 static_assert(no_keyword_begins_another());
 
+// Whether a keyword holds a byte below 0x20: then one could end past the
+// line end that a noted line ends at.
+constexpr bool no_keyword_holds_a_low_byte() {
+  for (const std::string_view text : kEventKeywordTexts) {
+    for (const char byte : text) {
+      if (static_cast<unsigned char>(byte) < 0x20) return false;
+    }
+  }
+  return true;
+}
+static_assert(no_keyword_holds_a_low_byte());
+
+// The keywords' lengths, by row, as a place's end is taken from them: the
+// lengths of kKeywordWords in bytes of their own, one load a place.
+constexpr std::array<std::uint8_t, kKeywordCount> kKeywordLengths = [] {
+  std::array<std::uint8_t, kKeywordCount> lengths{};
+  for (int k = 0; k < kKeywordCount; ++k) {
+    lengths[static_cast<std::size_t>(k)] =
+        static_cast<std::uint8_t>(kKeywordWords[static_cast<std::size_t>(k)].length);
+  }
+  return lengths;
+}();
+
 // The low bytes alone, for a way that marks no candidates: whole words
 // where the block has them, its last word copied into a padded one.
 void mark_low_bytes(const char* block, std::size_t size, std::uint64_t* low_bytes) {
@@ -39,15 +62,6 @@ void mark_low_bytes(const char* block, std::size_t size, std::uint64_t* low_byte
     low_bytes[at / 64] = low_byte_marks(padded) & ((std::uint64_t{1} << (size - at)) - 1);
   }
 }
-
-// The keywords' lengths, by row, as a place's end is taken from them.
-constexpr std::array<std::uint8_t, kKeywordCount> kKeywordLengths = [] {
-  std::array<std::uint8_t, kKeywordCount> lengths{};
-  for (int k = 0; k < kKeywordCount; ++k) {
-    lengths[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(kEventKeywordTexts[k].size());
-  }
-  return lengths;
-}();
 
 }  // namespace
 
@@ -95,7 +109,6 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
   next_ = 1;
   block_ = block;
   size_ = size;
-  block_place_ = reinterpret_cast<std::uintptr_t>(block);
   noted_ = 0;
   line_next_ = found_ + 1;
 }

@@ -57,7 +57,7 @@ class KeywordMarks {
       if (row < best) best = row;
     }
     line_next_ = found;
-    noted_ = block_place_ + start;
+    noted_ = reinterpret_cast<std::uintptr_t>(block_) + start;
     noted_size_ = end - start;
     noted_keyword_ = static_cast<EventKeyword>(best + 1);
   }
@@ -89,10 +89,10 @@ class KeywordMarks {
   mutable std::size_t next_ = 1;
   const char* block_ = nullptr;
   std::size_t size_ = 0;  // 0 while nothing is marked
-  // The line noted last: where it starts (its place in the block, from the
-  // block's address, 0 while no block has its candidates marked), its size
-  // and its keyword; and where in the list the next line's keywords begin.
-  std::uintptr_t block_place_ = 0;
+  // The line noted last: where it starts (its address; 0 while no block has
+  // its candidates marked, and for a way that marks none a place that no
+  // line has, so that find asks the search), its size and its keyword; and
+  // where in the list the next line's keywords begin.
   std::uintptr_t noted_ = 0;
   std::size_t noted_size_ = 0;
   EventKeyword noted_keyword_ = EventKeyword::kNone;

@@ -38,6 +38,7 @@ inline int node_number(std::string_view line) {
       return node_number_by_rule(line);
     }
   }
+  // Byte by byte: a big-endian machine, or a line of three bytes.
   if (line.size() >= 3 && line[0] == '(') {
     const unsigned first = static_cast<unsigned char>(line[1]) - unsigned{'0'};
     const unsigned second = static_cast<unsigned char>(line[2]) - unsigned{'0'};

@@ -60,8 +60,8 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   if (f.dos.pattern) fatal_error(err::kBadFileName);
   if (!f.dos.full.empty() && f.dos.full.back() == '\\') fatal_error(err::kFileNotFound);
   close();
-  // Zeroed once, so that the marks of a block's last word read no byte that
-  // was never written.
+  // Made once, zeroed: one byte past the largest block for the NUL that
+  // ends it.
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize + 1);
   if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
@@ -133,9 +133,8 @@ bool DayfileReader::read_next_block() {
 // One pass over the block marks its low bytes (below 0x20), 64 to a word,
 // and where keywords may start in it; the line ends are then found from the
 // marks, without looking at the bytes between them again, and the keywords
-// of a line from its marks.
-// The NUL after the block and its bit end every search of the bits within
-// the block.
+// of a line from its marks. The NUL after the block, and its bit, end every
+// search of the bits within the block.
 void DayfileReader::index_block() {
   keyword_marks_.mark(buffer_.get(), fill_, low_bytes_);
   buffer_[fill_] = kNul;
