@@ -199,6 +199,25 @@ TEST(ConsoleOutside, DueWriteOutComesWithinSixtyFourTicks) {
   }
 }
 
+// What was formed before the stream was discarded still goes out when due;
+// after that the ticks write nothing more.
+TEST(ConsoleOutside, BytesFormedBeforeTheDiscardStillGoOut) {
+  TempFile file;
+  Console console(80, 25, true);
+  console.attach_stream(file.fd(), false);
+  console.set_frame_interval(0);  // always due when the clock is read
+  console.print_line("one");
+  console.tick();
+  console.print_line("two");
+  console.discard_stream();
+  console.print_line("three");
+  for (int tick = 0; tick < 64; ++tick) console.tick();
+  EXPECT_EQ(file.content(), "one\r\ntwo\r\n");
+  for (int tick = 0; tick < 200; ++tick) console.tick();
+  console.finish_console();
+  EXPECT_EQ(file.content(), "one\r\ntwo\r\n");
+}
+
 TEST(ConsoleOutside, DisplayDrawsPacedFramesAndTheEnd) {
   Pipe pipe;
   ASSERT_TRUE(pipe.ok() && pipe.set_read_nonblocking());
