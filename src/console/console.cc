@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <array>
+#include <limits>
 
 #include "base/contract.h"
 #include "base/fatal_error.h"
@@ -306,6 +307,10 @@ void Console::tick_by_the_clock() {
     if (pacer_->due(monotonic_coarse_ns())) {
       stream_->flush();
     }
+  } else if (discarded()) {
+    // Nothing is formed any more, so an empty buffer stays empty: the clock
+    // need not be read again.
+    ticks_to_clock_ = std::numeric_limits<unsigned>::max();
   }
 }
 

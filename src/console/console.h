@@ -99,7 +99,8 @@ class Console {
   void print_progress(Place count_at, std::int32_t count, Place line_at, PlainText blanks,
                       std::string_view line) {
     if (in_layout(count_at, line_at, blanks.view())) {
-      if (progress_way_ == ProgressWay::kDiscard) {
+      // The discarded way runs straight on; the others pay for a call anyway.
+      if (progress_way_ == ProgressWay::kDiscard) [[likely]] {
         set_cursor(line_at);  // both places were found on the screen when the way was chosen
         return;
       }

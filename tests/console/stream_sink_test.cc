@@ -199,6 +199,25 @@ TEST(ConsoleOutside, DueWriteOutComesWithinSixtyFourTicks) {
   }
 }
 
+// What was formed before the stream was discarded still goes out when due;
+// after that the ticks write nothing more.
+TEST(ConsoleOutside, BytesFormedBeforeTheDiscardStillGoOut) {
+  TempFile file;
+  Console console(80, 25, true);
+  console.attach_stream(file.fd(), false);
+  console.set_frame_interval(0);  // always due when the clock is read
+  console.print_line("one");
+  console.tick();
+  console.print_line("two");
+  console.discard_stream();
+  console.print_line("three");
+  for (int tick = 0; tick < 64; ++tick) console.tick();
+  EXPECT_EQ(file.content(), "one\r\ntwo\r\n");
+  for (int tick = 0; tick < 200; ++tick) console.tick();
+  console.finish_console();
+  EXPECT_EQ(file.content(), "one\r\ntwo\r\n");
+}
+
 TEST(ConsoleOutside, DisplayDrawsPacedFramesAndTheEnd) {
   Pipe pipe;
   ASSERT_TRUE(pipe.ok() && pipe.set_read_nonblocking());
@@ -244,6 +263,99 @@ TEST(ConsoleOutside, DestroyedWithoutFinishStillRestoresTheTerminal) {
   EXPECT_EQ(pipe.drain(), "\x1b[0m\x1b[1;1H\x1b[?25h");
 }
 
+// A way a console can go: its mode, on a terminal or not, its stream
+// discarded or not, and with a descriptor attached (a file; on the display
+// a pipe that its frames go to) or not.
+struct Way {
+  const char* name;
+  bool stream;
+  bool terminal;
+  bool discard;
+  bool attached;
+};
+
+// Two consoles made alike for a way, of a width and height: each with its
+// own file, or on the display its own pipe that its frames go to. The
+// reference goes the known way, the candidate the way under test.
+struct ConsolePair {
+  explicit ConsolePair(const Way& way, unsigned width = 80, unsigned height = 25)
+      : height(height), reference(width, height, way.stream), candidate(width, height, way.stream) {
+    pipes_ready = reference_pipe.ok() && reference_pipe.set_read_nonblocking() &&
+                  candidate_pipe.ok() && candidate_pipe.set_read_nonblocking();
+    if (way.attached && way.stream) {
+      reference.attach_stream(reference_file.fd(), way.terminal);
+      candidate.attach_stream(candidate_file.fd(), way.terminal);
+    } else if (way.attached) {
+      reference.attach_display(
+          std::make_unique<TerminalDisplay>(reference_pipe.write_end(), width, height, false));
+      candidate.attach_display(
+          std::make_unique<TerminalDisplay>(candidate_pipe.write_end(), width, height, false));
+    }
+    if (way.discard) {
+      reference.discard_stream();
+      candidate.discard_stream();
+    }
+  }
+
+  TempFile reference_file;
+  TempFile candidate_file;
+  Pipe reference_pipe;
+  Pipe candidate_pipe;
+  bool pipes_ready = false;
+  unsigned height;
+  Console reference;
+  Console candidate;
+};
+
+// Where two byte strings first differ, for a failure's message.
+::testing::AssertionResult same_bytes(const char* what, std::string_view reference,
+                                      std::string_view candidate) {
+  if (reference == candidate) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < reference.size() && at < candidate.size() && reference[at] == candidate[at]) ++at;
+  return ::testing::AssertionFailure()
+         << what << " differ from byte " << at << " (" << candidate.size()
+         << " bytes where the reference has " << reference.size() << ")";
+}
+
+// The candidate stands where the reference stands: the same bytes in its
+// file and collected, the same stream column and cursor, the same screen.
+::testing::AssertionResult same_state(const ConsolePair& pair) {
+  const Console& reference = pair.reference;
+  const Console& candidate = pair.candidate;
+  if (auto files =
+          same_bytes("the files", pair.reference_file.content(), pair.candidate_file.content());
+      !files) {
+    return files;
+  }
+  if (auto collected =
+          same_bytes("the collected bytes", reference.stream_bytes(), candidate.stream_bytes());
+      !collected) {
+    return collected;
+  }
+  const auto differs = [](const char* what, unsigned reference_value, unsigned candidate_value) {
+    return ::testing::AssertionFailure()
+           << what << " " << candidate_value << " where the reference has " << reference_value;
+  };
+  if (reference.stream_column() != candidate.stream_column()) {
+    return differs("stream column", reference.stream_column(), candidate.stream_column());
+  }
+  if (reference.cursor_row() != candidate.cursor_row()) {
+    return differs("cursor row", reference.cursor_row(), candidate.cursor_row());
+  }
+  if (reference.cursor_column() != candidate.cursor_column()) {
+    return differs("cursor column", reference.cursor_column(), candidate.cursor_column());
+  }
+  for (unsigned row = 1; row <= pair.height; ++row) {
+    if (reference.screen().row_text(row) != candidate.screen().row_text(row)) {
+      return ::testing::AssertionFailure()
+             << "row " << row << " reads \"" << candidate.screen().row_text(row)
+             << "\" where the reference reads \"" << reference.screen().row_text(row) << "\"";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A text known to hold no byte below 0x20 makes what any text makes: the
 // same stream bytes (to a file, and with the terminal's '?' for bytes past
 // 0x7E) and the same screen and cursor, wherever the cursor or the stream
@@ -263,58 +375,30 @@ TEST(ConsolePlainText, MakesWhatAnyTextMakes) {
   const PlainText plain[] = {kBlanksText, kWideText, kHighText, std::string_view(""),
                              std::string_view("x")};
   const std::string_view texts[] = {kBlanksText, kWideText, kHighText, "", "x"};
-  struct Way {
-    const char* name;
-    bool stream;
-    bool terminal;
-  };
-  for (const Way way : {Way{"display", false, false}, Way{"stream to a file", true, false},
-                        Way{"stream to a terminal", true, true}}) {
+  const Way ways[] = {{"display", false, false, false, false},
+                      {"stream to a file", true, false, false, true},
+                      {"stream to a terminal", true, true, false, true}};
+  for (const Way& way : ways) {
     for (std::size_t t = 0; t < std::size(texts); ++t) {
       // Before the text: the cursor in column 1, mid-row, near the row's
       // end, on the bottom row; or the stream's buffer all but full.
       for (const std::size_t before : {std::size_t{0}, std::size_t{7}, std::size_t{78},
                                        std::size_t{2000}, kChunk - texts[t].size() - 3}) {
-        TempFile any_file;
-        TempFile plain_file;
-        Console any(80, 25, way.stream);
-        Console known(80, 25, way.stream);
-        if (way.stream) {
-          any.attach_stream(any_file.fd(), way.terminal);
-          known.attach_stream(plain_file.fd(), way.terminal);
-        }
-        for (Console* console : {&any, &known}) {
+        ConsolePair pair(way);
+        for (Console* console : {&pair.reference, &pair.candidate}) {
           console->locate(25, 1);
           console->print_text(std::string(before, 'p'));
         }
-        any.print_line(texts[t]);
-        known.print_line(plain[t]);
-        any.finish_console();
-        known.finish_console();
-        const std::string what = std::string(way.name) + ", text " + std::to_string(t) + " after " +
-                                 std::to_string(before) + " bytes";
-        EXPECT_EQ(plain_file.content(), any_file.content()) << what;
-        EXPECT_EQ(known.stream_column(), any.stream_column()) << what;
-        EXPECT_EQ(known.cursor_row(), any.cursor_row()) << what;
-        EXPECT_EQ(known.cursor_column(), any.cursor_column()) << what;
-        for (unsigned row = 1; row <= 25; ++row) {
-          EXPECT_EQ(known.screen().row_text(row), any.screen().row_text(row)) << what;
-        }
+        pair.reference.print_line(texts[t]);
+        pair.candidate.print_line(plain[t]);
+        pair.reference.finish_console();
+        pair.candidate.finish_console();
+        EXPECT_TRUE(same_state(pair))
+            << way.name << ", text " << t << " after " << before << " bytes";
       }
     }
   }
 }
-
-// A way a console can go: its mode, on a terminal or not, its stream
-// discarded or not, and with a descriptor attached (a file; on the display
-// a pipe that its frames go to) or not.
-struct Way {
-  const char* name;
-  bool stream;
-  bool terminal;
-  bool discard;
-  bool attached;
-};
 
 // What a progress stands for, in its six steps.
 void progress_by_steps(Console& console, Console::Place count_at, std::int32_t count,
@@ -363,18 +447,9 @@ TEST(ConsoleProgress, MakesWhatItsStepsMake) {
                                          kChunk - 200, kChunk - lines[l].size() - 50, kChunk - 3}) {
           if (before > kChunk) continue;
           for (const std::int32_t count : {1, 10, 2147483647}) {
-            TempFile steps_file;
-            TempFile one_file;
-            Console steps(80, 25, way.stream);
-            Console one(80, 25, way.stream);
-            if (way.attached) {
-              steps.attach_stream(steps_file.fd(), way.terminal);
-              one.attach_stream(one_file.fd(), way.terminal);
-            }
-            if (way.discard) {
-              steps.discard_stream();
-              one.discard_stream();
-            }
+            ConsolePair pair(way);
+            Console& steps = pair.reference;
+            Console& one = pair.candidate;
             for (Console* console : {&steps, &one}) {
               console->locate(9, 9);
               // The count before this one, so that this one comes by counting.
@@ -397,17 +472,11 @@ TEST(ConsoleProgress, MakesWhatItsStepsMake) {
                 std::to_string(at.count.row) + "," + std::to_string(at.count.column) + ", after " +
                 std::to_string(before) + " bytes, count " + std::to_string(count);
             ASSERT_EQ(one_error, steps_error) << what;
-            ASSERT_EQ(one_file.content(), steps_file.content()) << what << ", before the end";
+            ASSERT_EQ(pair.candidate_file.content(), pair.reference_file.content())
+                << what << ", before the end";
             steps.finish_console();
             one.finish_console();
-            ASSERT_EQ(one_file.content(), steps_file.content()) << what;
-            ASSERT_EQ(one.stream_bytes(), steps.stream_bytes()) << what;
-            ASSERT_EQ(one.stream_column(), steps.stream_column()) << what;
-            ASSERT_EQ(one.cursor_row(), steps.cursor_row()) << what;
-            ASSERT_EQ(one.cursor_column(), steps.cursor_column()) << what;
-            for (unsigned row = 1; row <= 25; ++row) {
-              ASSERT_EQ(one.screen().row_text(row), steps.screen().row_text(row)) << what;
-            }
+            ASSERT_TRUE(same_state(pair)) << what;
           }
         }
       }
@@ -457,27 +526,10 @@ TEST(ConsoleProgress, RunsInTheLayoutMakeWhatTheirStepsMake) {
     for (const Size& size : sizes) {
       for (const std::uint32_t first :
            {1u, 95u, 990u, 9'989u, 999'999'980u, 999'999'990u, 2'147'483'630u}) {
-        TempFile steps_file;
-        TempFile one_file;
-        Pipe steps_pipe;
-        Pipe one_pipe;
-        ASSERT_TRUE(steps_pipe.ok() && steps_pipe.set_read_nonblocking());
-        ASSERT_TRUE(one_pipe.ok() && one_pipe.set_read_nonblocking());
-        Console steps(size.width, size.height, way.stream);
-        Console one(size.width, size.height, way.stream);
-        if (way.attached && way.stream) {
-          steps.attach_stream(steps_file.fd(), way.terminal);
-          one.attach_stream(one_file.fd(), way.terminal);
-        } else if (way.attached) {
-          steps.attach_display(std::make_unique<TerminalDisplay>(steps_pipe.write_end(), size.width,
-                                                                 size.height, false));
-          one.attach_display(std::make_unique<TerminalDisplay>(one_pipe.write_end(), size.width,
-                                                               size.height, false));
-        }
-        if (way.discard) {
-          steps.discard_stream();
-          one.discard_stream();
-        }
+        ConsolePair pair(way, size.width, size.height);
+        ASSERT_TRUE(pair.pipes_ready);
+        Console& steps = pair.reference;
+        Console& one = pair.candidate;
         steps.set_frame_interval(0);
         one.set_frame_interval(0);
         const std::string what = std::string(way.name) + ", " + std::to_string(size.width) + " x " +
@@ -513,8 +565,8 @@ TEST(ConsoleProgress, RunsInTheLayoutMakeWhatTheirStepsMake) {
             console->tick();
             if (i % 5 == 0 || i % 7 == 3 || i % 23 == 9) console->flush();
           }
-          steps_frames += steps_pipe.drain();
-          one_frames += one_pipe.drain();
+          steps_frames += pair.reference_pipe.drain();
+          one_frames += pair.candidate_pipe.drain();
           ASSERT_EQ(one.cursor_row(), steps.cursor_row()) << what << ", step " << i;
           ASSERT_EQ(one.cursor_column(), steps.cursor_column()) << what << ", step " << i;
           ASSERT_EQ(one.stream_column(), steps.stream_column()) << what << ", step " << i;
@@ -531,14 +583,10 @@ TEST(ConsoleProgress, RunsInTheLayoutMakeWhatTheirStepsMake) {
         one.print_progress(kCountAt, last, kLineAt, PlainText(layout::kLineBlanks), lines[0]);
         steps.finish_console();
         one.finish_console();
-        steps_frames += steps_pipe.drain();
-        one_frames += one_pipe.drain();
+        steps_frames += pair.reference_pipe.drain();
+        one_frames += pair.candidate_pipe.drain();
         ASSERT_EQ(one_frames, steps_frames) << what;
-        ASSERT_EQ(one_file.content(), steps_file.content()) << what;
-        ASSERT_EQ(one.stream_bytes(), steps.stream_bytes()) << what;
-        for (unsigned row = 1; row <= size.height; ++row) {
-          ASSERT_EQ(one.screen().row_text(row), steps.screen().row_text(row)) << what;
-        }
+        ASSERT_TRUE(same_state(pair)) << what;
       }
     }
   }

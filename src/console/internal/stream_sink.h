@@ -106,8 +106,7 @@ class StreamSink {
     if (!copy_checked(line_at, line.data(), line.size())) {
       return false;
     }
-    end_line(line_at + line.size());
-    used_ += length + plain.size() + line.size() + 6;
+    used_ = static_cast<std::size_t>(end_line(line_at + line.size()) - buffer_.get());
     return true;
   }
   void put_line_end() {  // CR LF
