@@ -226,7 +226,7 @@ bool Console::put_progress_in_rows(std::int32_t count, std::string_view line) {
     // of 41 bytes or more, as most are, else all of them.
     constexpr std::size_t kTail = 32;
     if (line.size() >= blanks.size() - kTail) {
-      copy_text(cells + (blanks.size() - kTail), blanks.data(), kTail);
+      copy_text(cells + (blanks.size() - kTail), blanks.data() + (blanks.size() - kTail), kTail);
     } else {
       copy_text(cells, blanks.data(), blanks.size());
     }
@@ -267,6 +267,7 @@ void Console::form_layout_progress(std::int32_t count, std::string_view line) {
                 {layout::kLineRow, layout::kLineColumn}, layout::kLineBlanks, line);
 }
 
+// On a discarded stream only the places are checked and the cursor set.
 // When both places are on the screen: on a stream in column 1, as after
 // every line end, the three texts are three lines of the stream, put in at
 // once when the line holds no byte below 0x20 and they fit with room to

@@ -162,8 +162,8 @@ class Console {
   // or into the display's rows with the count put in later (settle); else
   // the general way.
   enum class ProgressWay : unsigned char { kGeneral, kDiscard, kStream, kScreen };
-  // The layout's own places and blanks. The blanks are known by their
-  // address: other text of the same size, even the same bytes elsewhere,
+  // The layout's own places and blanks, known by their address (one array,
+  // kLineBlanksText): other text of the same size, even the same bytes,
   // goes the general way, which makes the same output, only slower.
   static bool in_layout(Place count_at, Place line_at, std::string_view blanks) {
     return count_at.row == layout::kCountRow && count_at.column == layout::kCountColumn &&

@@ -27,8 +27,11 @@ inline constexpr int kCountColumn = 70;
 // place, each after the same blanks.
 inline constexpr int kLineRow = 4;
 inline constexpr int kLineColumn = 2;
-inline constexpr std::string_view kLineBlanks =
+// The blanks' text is one array of the whole program (an inline variable
+// has one address), so that the console can know them by their address.
+inline constexpr char kLineBlanksText[] =
     "                                                                         ";
+inline constexpr std::string_view kLineBlanks{kLineBlanksText, sizeof kLineBlanksText - 1};
 inline constexpr int kClosingRow = kLineRow;
 inline constexpr int kClosingColumn = kLineColumn;
 
