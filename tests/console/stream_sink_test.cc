@@ -182,15 +182,21 @@ TEST(ConsoleOutside, StreamIsWrittenAtTheFirstTickThenPacedAndAtFlush) {
   EXPECT_EQ(file.content(), "one\r\ntwo\r\nthree");
 }
 
+// A stream to the file whose write-outs are due whenever the clock is
+// read, with "one" formed and ticked once.
+void start_paced_stream(Console& console, const TempFile& file) {
+  console.attach_stream(file.fd(), false);
+  console.set_frame_interval(0);
+  console.print_line("one");
+  console.tick();
+}
+
 // The clock is not read at every tick, but a write-out that is due comes
 // within 64 ticks.
 TEST(ConsoleOutside, DueWriteOutComesWithinSixtyFourTicks) {
   TempFile file;
   Console console(80, 25, true);
-  console.attach_stream(file.fd(), false);
-  console.set_frame_interval(0);  // always due when the clock is read
-  console.print_line("one");
-  console.tick();
+  start_paced_stream(console, file);
   EXPECT_EQ(file.content(), "one\r\n");
   for (int round = 0; round < 3; ++round) {
     console.print_line("more");
@@ -204,10 +210,7 @@ TEST(ConsoleOutside, DueWriteOutComesWithinSixtyFourTicks) {
 TEST(ConsoleOutside, BytesFormedBeforeTheDiscardStillGoOut) {
   TempFile file;
   Console console(80, 25, true);
-  console.attach_stream(file.fd(), false);
-  console.set_frame_interval(0);  // always due when the clock is read
-  console.print_line("one");
-  console.tick();
+  start_paced_stream(console, file);
   console.print_line("two");
   console.discard_stream();
   console.print_line("three");
