@@ -26,16 +26,7 @@ CountText count_text(std::int32_t value);
 class CountTexts {
  public:
   [[gnu::always_inline]] const CountText& of(std::int32_t value) {
-    // The common step: one more than a value that was not negative (one
-    // that does not wrap around), and a last digit that does not carry.
-    if (value == next_) {
-      char& last = text_.bytes[text_.length - 2];
-      if (last != '9') {
-        ++last;
-        ++next_;
-        return text_;
-      }
-    }
+    if (const CountText* const text = next(value)) return *text;
     return of_any(value);
   }
 
