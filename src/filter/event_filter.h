@@ -12,7 +12,7 @@
 #include "console/plain_text.h"
 #include "console/screen_layout.h"
 #include "filter/event_keyword.h"
-#include "filter/event_keyword_marks.h"
+#include "filter/event_line.h"
 #include "filter/ghost_flags.h"
 #include "filter/line_keeper.h"
 #include "filter/line_output.h"
@@ -24,9 +24,14 @@ class EventFilter final : public LineKeeper {
  public:
   EventFilter();  // all Ghost flags 0, held line empty, line_count 0
 
-  // One event line, in file order. Shows the progress on the console, writes
-  // the kept lines (at most two: held line, then line) to out.
-  void process_line(std::string_view line, Console& console, LineOutput& out);
+  // One event line, in file order, with its keyword. Shows the progress on
+  // the console, writes the kept lines (at most two: held line, then line)
+  // to out.
+  void process_line(EventLine line, Console& console, LineOutput& out);
+  // The same, the keyword searched here.
+  void process_line(std::string_view line, Console& console, LineOutput& out) {
+    process_line({line, find_event_keyword(line)}, console, out);
+  }
 
   // From now on the lines stay where they are given until before_reuse:
   // the held line is kept as a view of them, copied only then. Without this
@@ -37,10 +42,6 @@ class EventFilter final : public LineKeeper {
   }
   void before_reuse() override;
 
-  // The marks of the block the lines come from: a line that lies in the
-  // block marked last is searched by them, any other line by itself.
-  void use_marks(const KeywordMarks& marks) { marks_ = &marks; }
-
   std::int32_t line_count() const;
   // -1 while a Ghost Task session runs on the node, else 0; 0 outside 0..64.
   int ghost_flag(int node) const;
@@ -50,14 +51,9 @@ class EventFilter final : public LineKeeper {
   void show_progress(std::string_view line, Console& console) const;
   void hold(std::string_view line, int node);
 
-  EventKeyword keyword_in(std::string_view line) const {
-    return marks_ != nullptr ? marks_->find(line) : find_event_keyword(line);
-  }
-
   void copy_held(std::string_view line);
 
   GhostFlags flags_;
-  const KeywordMarks* marks_ = nullptr;
   bool hold_views_ = false;
   std::unique_ptr<char[]> held_copy_;  // held_capacity_ bytes
   std::size_t held_capacity_ = 0;
@@ -67,7 +63,8 @@ class EventFilter final : public LineKeeper {
 };
 
 // Each line passes here: inline, so that the run's loop holds it whole.
-inline void EventFilter::process_line(std::string_view line, Console& console, LineOutput& out) {
+inline void EventFilter::process_line(EventLine event, Console& console, LineOutput& out) {
+  const std::string_view line = event.text;
   // The count wraps around like the 32-bit counter it is, without overflow.
   line_count_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_count_) + 1U);
 
@@ -77,7 +74,7 @@ inline void EventFilter::process_line(std::string_view line, Console& console, L
   // cannot be read ends the run here, before anything of the line is kept.
   const int node = node_number(line);
 
-  switch (action_of(keyword_in(line))) {
+  switch (action_of(event.keyword)) {
     case KeywordAction::kNewCall:
       // A new call: the line before it goes out with it, and whatever ran
       // on that line's node is over.

@@ -12,7 +12,7 @@
 namespace tarnwick {
 
 // What a line's keyword makes the filter do with the line.
-enum class KeywordAction {
+enum class KeywordAction : std::uint8_t {
   kNone,        // no keyword: the line is only held, as every line is
   kNewCall,     // the held line and this one are written, and whatever ran
                 // on the held line's node is over
@@ -99,10 +99,18 @@ inline constexpr std::array<std::string_view, kEventKeywords.size()> kEventKeywo
   return texts;
 }();
 
+// What each keyword makes the filter do, by its number: kNone for none,
+// else its row's action.
+inline constexpr std::array<KeywordAction, kEventKeywords.size() + 1> kKeywordActions = [] {
+  std::array<KeywordAction, kEventKeywords.size() + 1> actions{};
+  actions[0] = KeywordAction::kNone;
+  for (std::size_t i = 0; i < kEventKeywords.size(); ++i) actions[i + 1] = kEventKeywords[i].action;
+  return actions;
+}();
+
 // What the keyword makes the filter do.
 constexpr KeywordAction action_of(EventKeyword keyword) {
-  if (keyword == EventKeyword::kNone) return KeywordAction::kNone;
-  return kEventKeywords[static_cast<std::size_t>(keyword) - 1].action;
+  return kKeywordActions[static_cast<std::size_t>(keyword)];
 }
 
 // The first keyword, in table order, that occurs anywhere in line. Uses the

@@ -50,16 +50,23 @@ constexpr std::array<std::uint8_t, kKeywordCount> kKeywordLengths = [] {
   return lengths;
 }();
 
-// The low bytes alone, for a way that marks no candidates: whole words
-// where the block has them, its last word copied into a padded one.
-void mark_low_bytes(const char* block, std::size_t size, std::uint64_t* low_bytes) {
+// For a way that marks no candidates: the low bytes, whole words where the
+// block has them, its last word copied into a padded one; and every place
+// a candidate.
+void mark_low_bytes_and_all(const char* block, std::size_t size, std::uint64_t* candidates,
+                            std::uint64_t* low_bytes) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(block);
   std::size_t at = 0;
-  for (; at + 64 <= size; at += 64) low_bytes[at / 64] = low_byte_marks(bytes + at);
+  for (; at + 64 <= size; at += 64) {
+    low_bytes[at / 64] = low_byte_marks(bytes + at);
+    candidates[at / 64] = ~std::uint64_t{0};
+  }
   if (at < size) {
     unsigned char padded[64] = {};
     std::memcpy(padded, bytes + at, size - at);
-    low_bytes[at / 64] = low_byte_marks(padded) & ((std::uint64_t{1} << (size - at)) - 1);
+    const std::uint64_t kept = (std::uint64_t{1} << (size - at)) - 1;
+    low_bytes[at / 64] = low_byte_marks(padded) & kept;
+    candidates[at / 64] = kept;
   }
 }
 
@@ -75,12 +82,13 @@ KeywordMarks::KeywordMarks(const KeywordSearch& search) : search_(search.find), 
 void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_bytes) {
   TARNWICK_ASSERT(size <= kMaxBlock, "a block larger than the marks have room for");
   if (mark_ == nullptr) {
-    mark_low_bytes(block, size, low_bytes);
-    return;
+    mark_low_bytes_and_all(block, size, candidate_bits_, low_bytes);
+  } else {
+    mark_(block, size, candidate_bits_, low_bytes);
   }
-  mark_(block, size, candidate_bits_, low_bytes);
-  // Each candidate checked against the keyword of its first four bytes; the
-  // marks give none in the block's last byte, so its pair lies in the block.
+  // Each candidate checked against the keyword of its first four bytes; a
+  // way's marks give none in the block's last byte, so its pair lies in the
+  // block, and the long way reads no byte past the block either.
   // In the words whose every place has sixteen bytes of the block from it
   // on, those sixteen are compared at once; the last words the long way.
   KeywordPlace* found = found_ + 1;  // after the first place, 0
@@ -109,11 +117,10 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
   next_ = 1;
   block_ = block;
   size_ = size;
-  noted_ = 0;
   line_next_ = found_ + 1;
 }
 
-EventKeyword KeywordMarks::find_by_place(std::string_view line) const {
+EventKeyword KeywordMarks::find(std::string_view line) const {
   // Where the line starts in the block, or far past its end.
   const std::size_t start =
       reinterpret_cast<std::uintptr_t>(line.data()) - reinterpret_cast<std::uintptr_t>(block_);

@@ -32,21 +32,16 @@ class KeywordMarks {
   void mark(const char* block, std::size_t size, std::uint64_t* low_bytes);
 
   // The first keyword in table order in line, as find_event_keyword gives
-  // it: from the marks when the line lies inside the block marked last,
-  // else by the way's search of the line.
-  EventKeyword find(std::string_view line) const {
-    if (reinterpret_cast<std::uintptr_t>(line.data()) == noted_ && line.size() == noted_size_) {
-      return noted_keyword_;
-    }
-    return find_by_place(line);
-  }
+  // it: from the keywords found in the block marked last when the line lies
+  // inside it, else by the way's search of the line.
+  EventKeyword find(std::string_view line) const;
 
-  // The line from start to end of the block marked last, whose keyword
-  // find is asked next: found now, and kept for that find. The byte at end
-  // is below 0x20 (so that no keyword that starts in the line ends past
+  // The keyword of the line from start to end of the block marked last, as
+  // find gives it, taken from where the line before it stopped. The byte at
+  // end is below 0x20 (so that no keyword that starts in the line ends past
   // it), and lines are noted in the order they stand, each starting at or
   // after the end of the one before.
-  void note_line(std::size_t start, std::size_t end) {
+  EventKeyword note_line(std::size_t start, std::size_t end) {
     const KeywordPlace* found = line_next_;
     while (found->start < start) ++found;
     // The best row, or the largest number for none, which the keyword's
@@ -57,14 +52,10 @@ class KeywordMarks {
       if (row < best) best = row;
     }
     line_next_ = found;
-    noted_ = reinterpret_cast<std::uintptr_t>(block_) + start;
-    noted_size_ = end - start;
-    noted_keyword_ = static_cast<EventKeyword>(best + 1);
+    return static_cast<EventKeyword>(best + 1);
   }
 
  private:
-  EventKeyword find_by_place(std::string_view line) const;
-
   EventKeyword (*search_)(std::string_view line);
   void (*mark_)(const char* block, std::size_t size, std::uint64_t* candidates,
                 std::uint64_t* low_bytes);
@@ -89,13 +80,7 @@ class KeywordMarks {
   mutable std::size_t next_ = 1;
   const char* block_ = nullptr;
   std::size_t size_ = 0;  // 0 while nothing is marked
-  // The line noted last: where it starts (its address; 0 while no block has
-  // its candidates marked, and for a way that marks none a place that no
-  // line has, so that find asks the search), its size and its keyword; and
-  // where in the list the next line's keywords begin.
-  std::uintptr_t noted_ = 0;
-  std::size_t noted_size_ = 0;
-  EventKeyword noted_keyword_ = EventKeyword::kNone;
+  // Where in the list the next noted line's keywords begin.
   const KeywordPlace* line_next_ = found_ + 1;
 };
 

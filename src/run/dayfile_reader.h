@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "filter/event_keyword_marks.h"
+#include "filter/event_line.h"
 #include "filter/line_keeper.h"
 #include "run/host_path.h"
 #include "system/file_identity.h"
@@ -43,16 +44,18 @@ class DayfileReader {
     line_ahead_ = true;
     return false;
   }
-  // The next event line; 62 at the end. It stays valid until the next
-  // at_end or read_line: a line that lies whole in the buffer is handed on
-  // as a view of it, any other is gathered into a buffer of its own.
-  std::string_view read_line() {
+  // The next event line and its keyword; 62 at the end. The line stays
+  // valid until the next at_end or read_line: a line that lies whole in the
+  // buffer is handed on as a view of it, any other is gathered into a
+  // buffer of its own.
+  EventLine read_event_line() {
     if (!line_ahead_ && at_end()) refuse_past_end();
     line_ahead_ = false;
     // The common line lies in the buffer and ends in a carriage return and
     // a line feed, the first low bytes from its start: it is handed on as it
     // stands in the buffer, which is not refilled before the next at_end or
-    // read_line. The bit of the NUL after the block ends the search.
+    // read_line, with the keyword its block's marks give. The bit of the NUL
+    // after the block ends the search.
     const char* const block = buffer_.get();
     const std::size_t start = position_;
     std::size_t word = start / 64;
@@ -61,11 +64,13 @@ class DayfileReader {
     const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
     if (block[end] == kCarriageReturn && block[end + 1] == kLineFeed) {
       position_ = end + 2;
-      keyword_marks_.note_line(start, end);
-      return std::string_view(block + start, end - start);
+      return {std::string_view(block + start, end - start), keyword_marks_.note_line(start, end)};
     }
-    return read_line_slowly(start);
+    const std::string_view text = read_line_slowly(start);
+    return {text, keyword_marks_.find(text)};
   }
+  // The same, the line alone.
+  std::string_view read_line() { return read_event_line().text; }
   void close();  // does nothing when not open
   bool is_open() const;
 
@@ -74,8 +79,6 @@ class DayfileReader {
   // gathered into a buffer of its own.
   void tell_before_reuse(LineKeeper& keeper) { keeper_ = &keeper; }
 
-  // The marks of the block in the buffer: where keywords may start in it.
-  const KeywordMarks& keyword_marks() const { return keyword_marks_; }
 
   // The bytes that end or break a line.
   static constexpr char kNul = 0x00;

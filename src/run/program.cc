@@ -139,9 +139,9 @@ int run_program(int argc, const char* const* argv) {
 
     step = Step::kOpen;
     reader.open(input_name);
-    // The filter searches the lines by the marks the reader makes of each
-    // block, and holds them where they stand, copied before they go.
-    filter.use_marks(reader.keyword_marks());
+    // The reader hands on each line with its keyword, found from the marks
+    // it makes of each block; the filter holds the lines where they stand,
+    // copied before they go.
     reader.tell_before_reuse(filter.hold_views());
     step = Step::kCreate;
     writer.create(output_name, reader);
@@ -150,7 +150,7 @@ int run_program(int argc, const char* const* argv) {
       step = Step::kEndTest;
       if (reader.at_end()) break;
       step = Step::kReadLine;
-      std::string_view line = reader.read_line();
+      const EventLine line = reader.read_event_line();
       step = Step::kProcessLine;
       filter.process_line(line, *console, writer);
       console->tick();

@@ -60,7 +60,7 @@ EventKeyword find_by_marks(std::string_view line) {
 
 template <std::size_t kWay>
 void add_ways_by_marks(std::vector<Search>& searches) {
-  if (kWay >= keyword_searches().size() || keyword_searches()[kWay].mark == nullptr) return;
+  if (kWay >= keyword_searches().size()) return;
   const std::string name = keyword_searches()[kWay].name;
   static const std::string kNames[] = {name + " marks, the whole block",
                                        name + " marks, after 1 byte", name + " marks, after 37",
@@ -77,6 +77,7 @@ const std::vector<Search> kSearches = [] {
   for (const KeywordSearch& search : keyword_searches()) {
     searches.push_back({search.name, search.find});
   }
+  add_ways_by_marks<0>(searches);
   add_ways_by_marks<1>(searches);
   add_ways_by_marks<2>(searches);
   return searches;
@@ -207,7 +208,6 @@ TEST(KeywordMarks, LinesOfABlockInAnyOrder) {
   std::mt19937 random(5);
   for (int round = 0; round < 200; ++round) order.push_back(random() % lines.size());
   for (const KeywordSearch& way : keyword_searches()) {
-    if (way.mark == nullptr) continue;
     KeywordMarks marks(way);
     std::vector<std::uint64_t> low_bytes(block.size() / 64 + 1);
     marks.mark(block.data(), block.size(), low_bytes.data());
@@ -253,7 +253,6 @@ TEST(KeywordMarks, NotedLinesAsTheyStand) {
   test::ExactBlock block(text.size());
   std::copy(text.begin(), text.end(), block.data());
   for (const KeywordSearch& way : keyword_searches()) {
-    if (way.mark == nullptr) continue;
     for (const int every : {1, 2, 3}) {
       KeywordMarks marks(way);
       std::vector<std::uint64_t> low_bytes(block.size() / 64 + 1);
@@ -261,7 +260,10 @@ TEST(KeywordMarks, NotedLinesAsTheyStand) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto [start, size] = lines[i];
         const std::string_view line(block.data() + start, size);
-        if (i % every == 0) marks.note_line(start, start + size);
+        if (i % every == 0) {
+          ASSERT_EQ(marks.note_line(start, start + size), find_event_keyword_portable(line))
+              << way.name << ", every " << every << ", line " << i << " noted";
+        }
         // A piece of the line noted, at its start, is no line noted.
         const std::string_view front = line.substr(0, size / 2);
         ASSERT_EQ(marks.find(front), find_event_keyword_portable(front))
@@ -277,7 +279,7 @@ TEST(KeywordMarks, NotedLinesAsTheyStand) {
     const std::string_view first(block.data(), std::string_view("(01) Download").size());
     std::copy_n("(01) Download\r\n", first.size() + 2, block.data());
     marks.mark(block.data(), block.size(), low_bytes.data());
-    marks.note_line(0, first.size());
+    ASSERT_EQ(marks.note_line(0, first.size()), EventKeyword::kDownload) << way.name;
     ASSERT_EQ(marks.find(first), EventKeyword::kDownload) << way.name;
     std::fill_n(block.data(), first.size(), 'x');
     marks.mark(block.data(), block.size(), low_bytes.data());

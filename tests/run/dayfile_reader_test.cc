@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "filter/event_keyword.h"
 #include "dayfile_test_support.h"
 #include "support/fake_system_calls.h"
 #include "support/fatal_number.h"
@@ -152,6 +153,35 @@ TEST_F(ReaderTest, RandomDataReadsAsByteByByte) {
     for (char& b : bytes) b = kAlphabet[random() % sizeof kAlphabet];
     if (round % 4 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1A';
     ASSERT_EQ(read_all(bytes), reference_lines(bytes)) << "round " << round;
+  }
+}
+
+// Each line comes with the keyword the portable search finds in it, however
+// it ends and wherever it lies: whole in a block, ended by a lone CR, cut
+// by a NUL, or gathered from two blocks; keywords whole, cut by a line's end
+// or spread over two lines.
+TEST_F(ReaderTest, EachLineComesWithItsKeyword) {
+  std::mt19937 random(20270103);
+  std::vector<std::string> pieces = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\0"s, " ", "(01) "};
+  for (const std::string_view keyword : kEventKeywordTexts) {
+    pieces.emplace_back(keyword);
+    pieces.emplace_back(keyword.substr(0, keyword.size() - 1));
+    pieces.emplace_back(keyword.substr(0, 2));
+  }
+  for (int round = 0; round < 100; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % (4 * kBlock);
+    while (bytes.size() < size) bytes += pieces[random() % pieces.size()];
+    DayfileReader reader;
+    reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
+    Lines lines;
+    while (!reader.at_end()) {
+      const EventLine line = reader.read_event_line();
+      ASSERT_EQ(line.keyword, find_event_keyword_portable(line.text))
+          << "round " << round << ", line " << lines.size() << " \"" << line.text << "\"";
+      lines.emplace_back(line.text);
+    }
+    ASSERT_EQ(lines, reference_lines(bytes)) << "round " << round;
   }
 }
 
