@@ -26,16 +26,19 @@ class EventFilter final : public LineKeeper {
 
   // One event line, in file order, with its keyword. Shows the progress on
   // the console, writes the kept lines (at most two: held line, then line)
-  // to out.
+  // to out. The line stays where it is given until before_reuse: the held
+  // line is kept as a view of it, copied only then (the keeper that a
+  // reader of the lines tells, hold_views()).
   void process_line(EventLine line, Console& console, LineOutput& out);
-  // The same, the keyword searched here.
+  // The same for a line that may not stay: its keyword searched here, and
+  // the line copied at once when it is held, unless hold_views() was asked.
   void process_line(std::string_view line, Console& console, LineOutput& out) {
     process_line({line, find_event_keyword(line)}, console, out);
+    if (!hold_views_) before_reuse();
   }
 
-  // From now on the lines stay where they are given until before_reuse:
-  // the held line is kept as a view of them, copied only then. Without this
-  // every held line is copied at once.
+  // From now on the lines given as texts stay where they are until
+  // before_reuse too, as lines with their keywords always do.
   LineKeeper& hold_views() {
     hold_views_ = true;
     return *this;
@@ -112,11 +115,7 @@ inline void EventFilter::show_progress(std::string_view line, Console& console) 
 }
 
 inline void EventFilter::hold(std::string_view line, int node) {
-  if (hold_views_) {
-    held_ = line;
-  } else {
-    copy_held(line);
-  }
+  held_ = line;
   held_node_ = node;
 }
 
