@@ -10,7 +10,7 @@
 namespace tarnwick {
 
 // The node number of any line, by the rules below (node_number_by_rule).
-int node_number_by_rule(std::string_view line);
+[[gnu::cold]] int node_number_by_rule(std::string_view line);
 
 // The node number of an event line, -9 to 99; 0 for a line that does not
 // begin with "(". FatalError{13} when the text in its parentheses cannot be
