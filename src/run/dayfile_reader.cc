@@ -63,6 +63,7 @@ void DayfileReader::open_resolved(const ResolvedFile& f) {
   // Made once, zeroed: one byte past the largest block for the NUL that
   // ends it.
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize + 1);
+  block_ = buffer_.get();
   if (!line_) line_.reset(new char[kMaxEventLine]);
   std::string full_path = f.dos.full;
 
@@ -97,6 +98,7 @@ bool DayfileReader::refill() {
   position_ = 0;
   fill_ = static_cast<std::size_t>(got);
   if (got == 0) {
+    buffer_[0] = kNul;  // no line starts here
     end_ = true;
     check_not_shortened();
     return false;
@@ -242,6 +244,7 @@ void DayfileReader::close() {
   line_ahead_ = false;
   fill_ = 0;
   position_ = 0;
+  buffer_[0] = kNul;  // no line starts here
 }
 
 bool DayfileReader::is_open() const { return fd_.is_open(); }

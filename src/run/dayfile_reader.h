@@ -30,12 +30,14 @@ class DayfileReader {
   void open(std::string_view name);           // 52, 64, or the open's failure
   void open_resolved(const ResolvedFile& f);  // the same, from a resolved name
   bool at_end() {
-    if (end_) return true;
-    // A byte above Ctrl-Z starts a line; the NUL after the block is none.
-    if (static_cast<unsigned char>(buffer_[position_]) > kCtrlZ) {
+    // A byte above Ctrl-Z starts a line; the NUL after the block is none,
+    // and neither is the byte at the place the reader stands once it is at
+    // its end (or before it is open).
+    if (static_cast<unsigned char>(block_[position_]) > kCtrlZ) {
       line_ahead_ = true;
       return false;
     }
+    if (end_) return true;
     if (position_ == fill_ && !read_next_block()) return true;
     if (buffer_[position_] == kCtrlZ) {
       end_ = true;
@@ -56,7 +58,7 @@ class DayfileReader {
     // stands in the buffer, which is not refilled before the next at_end or
     // read_line, with the keyword its block's marks give. The bit of the NUL
     // after the block ends the search.
-    const char* const block = buffer_.get();
+    const char* const block = block_;
     const std::size_t start = position_;
     std::size_t word = start / 64;
     std::uint64_t bits = low_bytes_[word] & (~std::uint64_t{0} << (start % 64));
@@ -104,6 +106,10 @@ class DayfileReader {
   std::string full_path_;
   FileIdentity identity_;
   std::unique_ptr<char[]> buffer_;  // kBufferSize bytes, and a NUL after those read
+  // The buffer, or before the first open a NUL of its own: once the end is
+  // reached, and before, the byte at position_ is never above Ctrl-Z.
+  const char* block_ = &kNoBlock;
+  static constexpr char kNoBlock = kNul;
   std::size_t fill_ = 0;            // bytes in the buffer
   std::size_t position_ = 0;        // next byte to take
   std::uint64_t bytes_read_ = 0;    // from the file so far
