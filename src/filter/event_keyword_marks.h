@@ -36,14 +36,13 @@ class KeywordMarks {
   // inside it, else by the way's search of the line.
   EventKeyword find(std::string_view line) const;
 
-  // The keyword of the line from start to end of the block marked last, as
-  // find gives it, taken from where the line before it stopped. The byte at
-  // end is below 0x20 (so that no keyword that starts in the line ends past
-  // it), and lines are noted in the order they stand, each starting at or
-  // after the end of the one before.
-  EventKeyword note_line(std::size_t start, std::size_t end) {
+  // The keyword of the next line of the block marked last, which ends at
+  // end, as find gives it: the line starts where the line noted before it
+  // ended (its line end passed, at which no keyword starts), at the place
+  // passed to last, or at the block's start. The byte at end is below 0x20,
+  // so that no keyword that starts in the line ends past it.
+  EventKeyword note_line(std::size_t end) {
     const KeywordPlace* found = line_next_;
-    while (found->start < start) ++found;
     // The best row, or the largest number for none, which the keyword's
     // number, one past the row, wraps around to 0, kNone.
     std::uint32_t best = ~std::uint32_t{0};
@@ -53,6 +52,12 @@ class KeywordMarks {
     }
     line_next_ = found;
     return static_cast<EventKeyword>(best + 1);
+  }
+
+  // Lines of the block that are not noted are passed over: the next line
+  // noted starts at place, the keywords before it left out.
+  void pass_to(std::size_t place) {
+    while (line_next_->start < place) ++line_next_;
   }
 
  private:

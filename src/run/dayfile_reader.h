@@ -66,9 +66,10 @@ class DayfileReader {
     const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
     if (block[end] == kCarriageReturn && block[end + 1] == kLineFeed) {
       position_ = end + 2;
-      return {std::string_view(block + start, end - start), keyword_marks_.note_line(start, end)};
+      return {std::string_view(block + start, end - start), keyword_marks_.note_line(end)};
     }
     const std::string_view text = read_line_slowly(start);
+    keyword_marks_.pass_to(position_);
     return {text, keyword_marks_.find(text)};
   }
   // The same, the line alone.

@@ -223,8 +223,9 @@ TEST(KeywordMarks, LinesOfABlockInAnyOrder) {
 // Lines noted as a reader splits them, in order, each ended by a low byte:
 // the keyword kept for each is what the portable search gives, whether the
 // lines noted before it were all the lines of the block or left some out
-// (lines that end otherwise, which are searched by their place), and a
-// keyword cut by a line's end or spanning two lines counts for neither.
+// (lines that end otherwise, which are searched by their place and passed
+// over), and a keyword cut by a line's end or spanning two lines counts for
+// neither.
 TEST(KeywordMarks, NotedLinesAsTheyStand) {
   std::string text;
   std::vector<std::pair<std::size_t, std::size_t>> lines;  // start, size
@@ -261,7 +262,10 @@ TEST(KeywordMarks, NotedLinesAsTheyStand) {
         const auto [start, size] = lines[i];
         const std::string_view line(block.data() + start, size);
         if (i % every == 0) {
-          ASSERT_EQ(marks.note_line(start, start + size), find_event_keyword_portable(line))
+          // A line not noted is passed over, as the reader passes a line
+          // it reads another way.
+          if (i > 0 && (i - 1) % every != 0) marks.pass_to(start);
+          ASSERT_EQ(marks.note_line(start + size), find_event_keyword_portable(line))
               << way.name << ", every " << every << ", line " << i << " noted";
         }
         // A piece of the line noted, at its start, is no line noted.
@@ -279,7 +283,7 @@ TEST(KeywordMarks, NotedLinesAsTheyStand) {
     const std::string_view first(block.data(), std::string_view("(01) Download").size());
     std::copy_n("(01) Download\r\n", first.size() + 2, block.data());
     marks.mark(block.data(), block.size(), low_bytes.data());
-    ASSERT_EQ(marks.note_line(0, first.size()), EventKeyword::kDownload) << way.name;
+    ASSERT_EQ(marks.note_line(first.size()), EventKeyword::kDownload) << way.name;
     ASSERT_EQ(marks.find(first), EventKeyword::kDownload) << way.name;
     std::fill_n(block.data(), first.size(), 'x');
     marks.mark(block.data(), block.size(), low_bytes.data());
