@@ -189,6 +189,23 @@ template <typename AtStart, typename AtEnd>
   copy_short_text(out, text, n);
 }
 
+// Copies the 32 to 64 bytes of text to out, a dayfile line's common size:
+// sixteen at a time, the last two counted from the end, without a test.
+[[gnu::always_inline]] inline void copy_32_to_64(char* out, const char* text, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i first = load_sixteen(text);
+  const __m128i second = load_sixteen(text + 16);
+  const __m128i third = load_sixteen(text + n - 32);
+  const __m128i last = load_sixteen(text + n - 16);
+  store_sixteen(out, first);
+  store_sixteen(out + 16, second);
+  store_sixteen(out + n - 32, third);
+  store_sixteen(out + n - 16, last);
+#else
+  std::memcpy(out, text, n);
+#endif
+}
+
 // Copies the n bytes of text to out, all of them, and says whether none of
 // them is a low byte: one pass that copies and checks, for a buffer whose
 // bytes past what it holds count for nothing until they are taken in.

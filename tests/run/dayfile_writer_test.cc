@@ -64,6 +64,23 @@ TEST_F(WriterTest, NewFileHoldsTheLinesEachWithCrLf) {
   EXPECT_EQ(content(out), "(1) first\r\n\r\n  blanks  \x01\n\r\xFF\r\n");
 }
 
+// Every length a line may have on the copy's ways, each byte its own, up to
+// lines longer than the ways that copy without a loop.
+TEST_F(WriterTest, LinesOfEveryLengthAreCopiedWhole) {
+  const std::string out = path("OUT.LST");
+  DayfileWriter writer;
+  writer.create_resolved(resolved("C:\\T\\OUT.LST", out), input_);
+  std::string expected;
+  for (std::size_t length = 0; length <= 200; ++length) {
+    std::string line(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) line[i] = static_cast<char>(' ' + (i + length) % 90);
+    writer.write_line(line);
+    expected += line + "\r\n";
+  }
+  writer.close();
+  EXPECT_TRUE(content(out) == expected);
+}
+
 TEST_F(WriterTest, NewFileModeFollowsTheUmask) {
   const mode_t old_mask = ::umask(027);
   const std::string out = path("OUT.LST");

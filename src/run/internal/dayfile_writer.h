@@ -40,7 +40,11 @@ class DayfileWriter final : public LineOutput {
   void write_line(std::string_view line) override {
     if (line.size() + 2 < room_) {
       char* const at = buffer_.get() + fill_;
-      copy_text(at, line.data(), line.size());
+      if (line.size() - 32 <= 32) {
+        copy_32_to_64(at, line.data(), line.size());
+      } else {
+        copy_text(at, line.data(), line.size());
+      }
       at[line.size()] = '\r';
       at[line.size() + 1] = '\n';
       fill_ += line.size() + 2;
