@@ -183,7 +183,10 @@ void DayfileWriter::write_line_slowly(std::string_view line) {
   room_ = 0;  // until the line is in: a failure leaves the next line the long way
   if (!fd_.is_open()) fatal_error(err::kBadFileNameOrNumber);
   append(line.data(), line.size());
-  append(kLineEnd, sizeof kLineEnd);
+  for (const char end : kLineEnd) {  // two bytes, the buffer written out when one fills it
+    buffer_[fill_++] = end;
+    if (fill_ == kBufferSize) write_out_full_buffer();
+  }
   room_ = kBufferSize - fill_;
 }
 
