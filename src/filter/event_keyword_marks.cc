@@ -39,17 +39,6 @@ constexpr bool no_keyword_holds_a_low_byte() {
 }
 static_assert(no_keyword_holds_a_low_byte());
 
-// The keywords' lengths, by row, as a place's end is taken from them: the
-// lengths of kKeywordWords in bytes of their own, one load a place.
-constexpr std::array<std::uint8_t, kKeywordCount> kKeywordLengths = [] {
-  std::array<std::uint8_t, kKeywordCount> lengths{};
-  for (int k = 0; k < kKeywordCount; ++k) {
-    lengths[static_cast<std::size_t>(k)] =
-        static_cast<std::uint8_t>(kKeywordWords[static_cast<std::size_t>(k)].length);
-  }
-  return lengths;
-}();
-
 // The low bytes alone, for a way that marks no candidates: whole words
 // where the block has them, its last word copied into a padded one.
 void mark_low_bytes(const char* block, std::size_t size, std::uint64_t* low_bytes) {
@@ -83,11 +72,24 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
   // marks give none in the block's last byte, so its pair lies in the block.
   // In the words whose every place has sixteen bytes of the block from it
   // on, those sixteen are compared at once; the last words the long way.
+  // A place is noted in one store: the place at 0 of the row's keyword, its
+  // end the keyword's length, with the start added to both ends.
+  static constexpr std::array<std::uint64_t, kKeywordCount> kPlacesAtZero = [] {
+    std::array<std::uint64_t, kKeywordCount> places{};
+    for (int k = 0; k < kKeywordCount; ++k) {
+      const auto length =
+          static_cast<std::uint16_t>(kKeywordWords[static_cast<std::size_t>(k)].length);
+      places[static_cast<std::size_t>(k)] =
+          std::bit_cast<std::uint64_t>(KeywordPlace{0, length, k});
+    }
+    return places;
+  }();
+  static constexpr std::uint64_t kPlaceStart = std::bit_cast<std::uint64_t>(KeywordPlace{1, 1, 0});
+  static_assert(kMaxBlock + 16 < kEnd, "a place's ends carry into nothing else");
   KeywordPlace* found = found_ + 1;  // after the first place, 0
   const auto note = [&](std::size_t at, int row) {
-    *found++ = {static_cast<std::uint16_t>(at),
-                static_cast<std::uint16_t>(at + kKeywordLengths[static_cast<std::size_t>(row)]),
-                row};
+    *found++ = std::bit_cast<KeywordPlace>(kPlacesAtZero[static_cast<std::size_t>(row)] +
+                                           at * kPlaceStart);
   };
   std::size_t word = 0;
 #if defined(__SSE2__)
