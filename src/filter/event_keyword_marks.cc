@@ -94,8 +94,11 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
   std::size_t word = 0;
 #if defined(__SSE2__)
   for (; word * 64 + 64 + 15 <= size; ++word) {
+    // Places counted in 32 bits, into which the low bit's number goes
+    // without being widened to 64 first.
+    const auto base = static_cast<std::uint32_t>(word * 64);
     for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
+      const std::uint32_t at = base + static_cast<std::uint32_t>(std::countr_zero(bits));
       row_in_sixteen(block + at, [&](int row) { note(at, row); });
     }
   }
