@@ -168,11 +168,9 @@ __attribute__((target("avx2"), flatten)) EventKeyword find_event_keyword_avx2(
   return keyword_of(best_in_line<Avx2>(line.data(), line.size()));
 }
 
-__attribute__((target("avx2"), flatten)) void mark_keywords_avx2(const char* block,
-                                                                 std::size_t size,
-                                                                 std::uint64_t* candidates,
-                                                                 std::uint64_t* low_bytes) {
-  mark_block<Avx2>(block, size, candidates, low_bytes);
+__attribute__((target("avx2"), flatten)) KeywordPlace* mark_keywords_avx2(
+    const char* block, std::size_t size, KeywordPlace* places, std::uint64_t* low_bytes) {
+  return mark_block<Avx2>(block, size, places, low_bytes);
 }
 
 }  // namespace tarnwick

@@ -1,13 +1,10 @@
 #include "filter/event_keyword_marks.h"
 
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "base/contract.h"
 #include "base/low_byte_scan.h"
-#include "internal/keyword_candidates.h"
 #include "internal/keyword_match.h"
 
 namespace tarnwick {
@@ -67,49 +64,9 @@ void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_
     mark_low_bytes(block, size, low_bytes);
     return;
   }
-  mark_(block, size, candidate_bits_, low_bytes);
-  // Each candidate checked against the keyword of its first four bytes; the
-  // marks give none in the block's last byte, so its pair lies in the block.
-  // In the words whose every place has sixteen bytes of the block from it
-  // on, those sixteen are compared at once; the last words the long way.
-  // A place is noted in one store: the place at 0 of the row's keyword, its
-  // end the keyword's length, with the start added to both ends.
-  static constexpr std::array<std::uint64_t, kKeywordCount> kPlacesAtZero = [] {
-    std::array<std::uint64_t, kKeywordCount> places{};
-    for (int k = 0; k < kKeywordCount; ++k) {
-      const auto length =
-          static_cast<std::uint16_t>(kKeywordWords[static_cast<std::size_t>(k)].length);
-      places[static_cast<std::size_t>(k)] =
-          std::bit_cast<std::uint64_t>(KeywordPlace{0, length, k});
-    }
-    return places;
-  }();
-  static constexpr std::uint64_t kPlaceStart = std::bit_cast<std::uint64_t>(KeywordPlace{1, 1, 0});
-  static_assert(kMaxBlock + 16 < kEnd, "a place's ends carry into nothing else");
-  KeywordPlace* found = found_ + 1;  // after the first place, 0
-  const auto note = [&](std::size_t at, int row) {
-    *found++ = std::bit_cast<KeywordPlace>(kPlacesAtZero[static_cast<std::size_t>(row)] +
-                                           at * kPlaceStart);
-  };
-  std::size_t word = 0;
-#if defined(__SSE2__)
-  for (; word * 64 + 64 + 15 <= size; ++word) {
-    // Places counted in 32 bits, into which the low bit's number goes
-    // without being widened to 64 first.
-    const auto base = static_cast<std::uint32_t>(word * 64);
-    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
-      const std::uint32_t at = base + static_cast<std::uint32_t>(std::countr_zero(bits));
-      row_in_sixteen(block + at, [&](int row) { note(at, row); });
-    }
-  }
-#endif
-  for (; word * 64 < size; ++word) {
-    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
-      const int row = row_at(block, size, at);
-      if (row != kKeywordCount) note(at, row);
-    }
-  }
+  // The places start after the first, 0, and end with one at kEnd.
+  static_assert(kMaxBlock + 16 < kEnd, "a keyword's end in the block is below kEnd");
+  KeywordPlace* const found = mark_(block, size, found_ + 1, low_bytes);
   *found = {kEnd, kEnd, 0};
   next_ = 1;
   block_ = block;

@@ -14,6 +14,7 @@
 #endif
 
 #include "filter/event_keyword.h"
+#include "filter/keyword_place.h"
 #include "internal/keyword_match.h"
 
 namespace tarnwick::keyword_match {
@@ -134,6 +135,8 @@ struct alignas(64) KeywordSlot {
   alignas(16) unsigned char mask[16];
   unsigned char row;    // kKeywordCount for none
   unsigned char other;  // the entry of the next keyword of the same four bytes, or 0
+  // The keyword's place at 0 as one word (see place_of).
+  std::uint64_t place;
 };
 
 inline constexpr std::size_t kSlots = std::size_t{1} << kPrefixBits;
@@ -162,6 +165,8 @@ inline constexpr KeywordSlots kKeywordSlots = [] {
       slot.mask[i] = 0xFF;
     }
     slot.row = static_cast<unsigned char>(k);
+    slot.place = std::bit_cast<std::uint64_t>(
+        KeywordPlace{0, static_cast<std::uint16_t>(text.size()), static_cast<std::int32_t>(k)});
   }
   return slots;
 }();
@@ -171,16 +176,25 @@ constexpr const KeywordSlot& slot_of(std::uint32_t prefix) {
   return kKeywordSlots[prefix_slot(prefix, kPrefixMultiplier)];
 }
 
-// The row of the keyword that stands whole at data[pos] in the size bytes
-// of data, or kKeywordCount. Reads no byte past data[size - 1].
-[[gnu::always_inline]] inline int row_at(const char* data, std::size_t size, std::size_t pos) {
-  if (size - pos < kShortestKeyword) return kKeywordCount;
+// The entry of the keyword that stands whole at data[pos] in the size bytes
+// of data, or nullptr. Reads no byte past data[size - 1].
+[[gnu::always_inline]] inline const KeywordSlot* slot_at(const char* data, std::size_t size,
+                                                         std::size_t pos) {
+  if (size - pos < kShortestKeyword) return nullptr;
   for (const KeywordSlot* slot = &slot_of(load32(data + pos));;
        slot = &kKeywordSlots[slot->other]) {
-    if (slot->row == kKeywordCount) return kKeywordCount;
-    if (keyword_at(slot->row, data, size, pos)) return slot->row;
-    if (slot->other == 0) return kKeywordCount;
+    if (slot->row == kKeywordCount) return nullptr;
+    if (keyword_at(slot->row, data, size, pos)) return slot;
+    if (slot->other == 0) return nullptr;
   }
+}
+
+// The place of the slot's keyword at the start at, made as one word: the
+// place at 0 of the keyword, its end the keyword's length, with the start
+// added to both ends (at + length stays below 0x10000).
+[[gnu::always_inline]] inline KeywordPlace place_of(const KeywordSlot& slot, std::size_t at) {
+  constexpr std::uint64_t kStart = std::bit_cast<std::uint64_t>(KeywordPlace{1, 1, 0});
+  return std::bit_cast<KeywordPlace>(slot.place + at * kStart);
 }
 
 #if defined(__SSE2__)
@@ -192,23 +206,23 @@ constexpr const KeywordSlot& slot_of(std::uint32_t prefix) {
   return _mm_movemask_epi8(same) == 0xFFFF;
 }
 
-// As row_at, for a place with sixteen bytes of the text from it on: the
+// As slot_at, for a place with sixteen bytes of the text from it on: the
 // keyword told by one comparison of those bytes, whatever its length, and
-// given to found(row) when there is one. Only a slot with a second keyword
+// its entry given to found(slot) when there is one. Only a slot with a second keyword
 // compares again.
 template <typename Found>
-[[gnu::always_inline]] inline void row_in_sixteen(const char* at, Found found) {
+[[gnu::always_inline]] inline void slot_in_sixteen(const char* at, Found found) {
   const KeywordSlot* slot = &slot_of(load32(at));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   if (sixteen_hold(bytes, *slot)) {
-    found(slot->row);
+    found(*slot);
     return;
   }
   if (slot->other != 0) [[unlikely]] {
     do {
       slot = &kKeywordSlots[slot->other];
       if (sixteen_hold(bytes, *slot)) {
-        found(slot->row);
+        found(*slot);
         return;
       }
     } while (slot->other != 0);
