@@ -107,6 +107,7 @@ constexpr bool high_halves_below_8() {
   return true;
 }
 static_assert(high_halves_below_8(), "a keyword's first two bytes are not all below 0x80");
+static_assert(kNibbles.first_high[0] == 0, "a keyword begins with a byte below 0x10");
 
 // The high halves of the bytes below 0x20, 0 and 1, with the byte's top bit
 // set for them, as the mask of a vector's bytes takes it.
@@ -150,6 +151,14 @@ struct Avx2 {
     low = static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_shuffle_epi8(table_of(kLowHighHalves), first_high)));
     return static_cast<unsigned>(_mm256_movemask_epi8(some));
+  }
+
+  // Whether the sixteen bytes hold the slot's keyword: none of the bytes
+  // its mask keeps differs from its text.
+  __attribute__((target("avx2"))) static bool sixteen_hold(__m128i bytes, const KeywordSlot& slot) {
+    const __m128i text = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.text));
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.mask));
+    return _mm_testz_si128(_mm_xor_si128(bytes, text), mask) != 0;
   }
 };
 

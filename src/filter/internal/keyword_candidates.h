@@ -125,8 +125,9 @@ inline constexpr std::uint32_t kPrefixMultiplier = find_prefix_multiplier();
 // For each slot the keyword whose first four bytes hash to it, as sixteen
 // bytes, its own and then zeros, with the mask that keeps as many bytes as it
 // has: sixteen bytes of a text hold the keyword at their start when, masked,
-// they are its bytes. A slot of no keyword masks every byte away and holds a
-// byte that is not 0: no text holds it. A keyword of the same first four
+// they are its bytes. A slot of no keyword keeps only the first byte and
+// holds 0 there: only a NUL holds it, where no candidate stands (a NUL
+// begins no keyword). A keyword of the same first four
 // bytes as one before it in the table has an entry past the slots, which
 // other names (0 for none), in table order. An entry is a cache line of its
 // own, so that a slot's place in the table is the slot shifted.
@@ -146,7 +147,7 @@ using KeywordSlots = std::array<KeywordSlot, kSlots + kKeywordCount>;
 inline constexpr KeywordSlots kKeywordSlots = [] {
   KeywordSlots slots{};
   for (KeywordSlot& slot : slots) {
-    slot.text[0] = 1;
+    slot.mask[0] = 0xFF;
     slot.row = kKeywordCount;
   }
   std::size_t extra = kSlots;
@@ -159,7 +160,6 @@ inline constexpr KeywordSlots kKeywordSlots = [] {
       at = extra++;
     }
     KeywordSlot& slot = slots[at];
-    slot.text[0] = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
       slot.text[i] = static_cast<unsigned char>(text[i]);
       slot.mask[i] = 0xFF;
@@ -206,12 +206,13 @@ constexpr const KeywordSlot& slot_of(std::uint32_t prefix) {
   return _mm_movemask_epi8(same) == 0xFFFF;
 }
 
-// As slot_at, for a place with sixteen bytes of the text from it on: the
-// keyword told by one comparison of those bytes, whatever its length, and
-// its entry given to found(slot) when there is one. Only a slot with a second keyword
-// compares again.
-template <typename Found>
-[[gnu::always_inline]] inline void slot_in_sixteen(const char* at, Found found) {
+// As slot_at, for a candidate (a place whose byte is not 0) with sixteen
+// bytes of the text from it on: the keyword told by one comparison of those
+// bytes, whatever its length (by hold, sixteen_hold or one of the same
+// answers), and its entry given to found(slot) when there is one. Only a
+// slot with a second keyword compares again.
+template <typename Hold, typename Found>
+[[gnu::always_inline]] inline void slot_in_sixteen(const char* at, Hold sixteen_hold, Found found) {
   const KeywordSlot* slot = &slot_of(load32(at));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   if (sixteen_hold(bytes, *slot)) {

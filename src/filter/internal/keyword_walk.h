@@ -145,12 +145,22 @@ inline KeywordPlace* mark_block(const char* block, std::size_t size, KeywordPlac
 #if defined(__SSE2__)
   // The words whose last place has fifteen bytes of the block after it.
   const std::size_t sixteens = size < 64 + 15 ? 0 : (size - 64 - 15) / 64 + 1;
+  // The sixteen bytes compared by the instruction set's own way, where it
+  // has one.
+  const auto hold = [](__m128i bytes, const KeywordSlot& slot) {
+    if constexpr (requires { Isa::sixteen_hold(bytes, slot); }) {
+      return Isa::sixteen_hold(bytes, slot);
+    } else {
+      return sixteen_hold(bytes, slot);
+    }
+  };
   // Places counted in 32 bits, into which the low bit's number goes
   // without being widened to 64 first.
   const auto check_sixteens = [&](std::uint64_t found, std::uint32_t base) {
     for (; found != 0; found &= found - 1) {
       const std::uint32_t at = base + static_cast<std::uint32_t>(std::countr_zero(found));
-      slot_in_sixteen(block + at, [&](const KeywordSlot& slot) { *places++ = place_of(slot, at); });
+      slot_in_sixteen(block + at, hold,
+                      [&](const KeywordSlot& slot) { *places++ = place_of(slot, at); });
     }
   };
   // The next word is marked before a word's candidates are checked, so
