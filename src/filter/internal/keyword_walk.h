@@ -84,6 +84,21 @@ inline int best_in_line(const char* data, std::size_t size) {
   return best_of(tail >> (2 * kStep - last), data, size, 2 * kStep, best);
 }
 
+// The number of the lowest bit set in bits, which is not 0: countr_zero,
+// without the clearing of the result's register that compilers put before
+// the instruction for processors on which it waits for that register. The
+// instruction is tzcnt, which a processor without it runs as bsf: the same
+// for bits that are not 0.
+inline std::uint64_t lowest_bit(std::uint64_t bits) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  std::uint64_t number;
+  __asm__("tzcnt %1, %0" : "=r"(number) : "r"(bits) : "cc");
+  return number;
+#else
+  return static_cast<std::uint64_t>(std::countr_zero(bits));
+#endif
+}
+
 // The marks of a block, 64 bytes to a word, bit i of word w for byte
 // 64 w + i: in low_bytes the bytes below 0x20, the bits past size clear, and
 // from places on each keyword found where the instruction set marks a
@@ -158,7 +173,7 @@ inline KeywordPlace* mark_block(const char* block, std::size_t size, KeywordPlac
   // without being widened to 64 first.
   const auto check_sixteens = [&](std::uint64_t found, std::uint32_t base) {
     for (; found != 0; found &= found - 1) {
-      const std::uint32_t at = base + static_cast<std::uint32_t>(std::countr_zero(found));
+      const std::uint32_t at = base + static_cast<std::uint32_t>(lowest_bit(found));
       slot_in_sixteen(block + at, hold,
                       [&](const KeywordSlot& slot) { *places++ = place_of(slot, at); });
     }
