@@ -136,9 +136,27 @@ struct Avx2 {
   // more looks up 0, no bucket, as its high half would give it too.
   __attribute__((target("avx2"))) static unsigned candidates_and_low_bytes(const char* p,
                                                                            unsigned& low) {
-    const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    return pairs_and_low_bytes(first, second, low);
+  }
+
+  // The same for the last 32 bytes of a block, at p: the pair of the last
+  // is that byte and 0, which begins no keyword. Reads p[0] to p[31].
+  __attribute__((target("avx2"))) static unsigned last_candidates_and_low_bytes(const char* p,
+                                                                                unsigned& low) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // The bytes one place on: each lane's after it, the top lane's with a 0.
+    const __m256i second =
+        _mm256_alignr_epi8(_mm256_permute2x128_si256(first, first, 0x81), first, 1);
+    return pairs_and_low_bytes(first, second, low);
+  }
+
+  // The candidates of the 32 pairs of first and second, and in low the low
+  // bytes of first.
+  __attribute__((target("avx2"))) static unsigned pairs_and_low_bytes(__m256i first, __m256i second,
+                                                                      unsigned& low) {
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
     const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
     const __m256i buckets = _mm256_and_si256(

@@ -118,14 +118,30 @@ inline KeywordPlace* mark_block(const char* block, std::size_t size, KeywordPlac
   // bytes of the word they stand in, without being shifted into place.
   using StepMask = std::conditional_t<kStep == 32, std::uint32_t, std::uint16_t>;
   static_assert(sizeof(StepMask) * 8 == kStep);
-  // The candidates of the word at p, its low bytes stored.
-  const auto mark_word = [&](const char* p, std::size_t word) {
+  // The last step of a block taken without a byte after it, where the
+  // instruction set can and its steps' masks are stored as they are.
+  constexpr bool kLastStep =
+      std::endian::native == std::endian::little && requires(const char* p, unsigned& bits) {
+    Isa::candidates_and_low_bytes(p, bits);
+    Isa::last_candidates_and_low_bytes(p, bits);
+  };
+  // The candidates of the word at p, its low bytes stored; for a word that
+  // ends the block, without reading past it (where kLastStep).
+  const auto mark_word = [&](const char* p, std::size_t word, bool ends_block = false) {
     std::uint64_t found = 0;
     if constexpr (std::endian::native == std::endian::little &&
                   requires(unsigned& bits) { Isa::candidates_and_low_bytes(p, bits); }) {
       for (std::size_t part = 0; part < 64; part += kStep) {
         unsigned bits = 0;
-        found |= static_cast<std::uint64_t>(Isa::candidates_and_low_bytes(p + part, bits)) << part;
+        unsigned step = 0;
+        if constexpr (kLastStep) {
+          step = ends_block && part + kStep == 64
+                     ? Isa::last_candidates_and_low_bytes(p + part, bits)
+                     : Isa::candidates_and_low_bytes(p + part, bits);
+        } else {
+          step = Isa::candidates_and_low_bytes(p + part, bits);
+        }
+        found |= static_cast<std::uint64_t>(step) << part;
         const auto low = static_cast<StepMask>(bits);
         std::memcpy(reinterpret_cast<char*>(low_bytes + word) + part / 8, &low, sizeof low);
       }
@@ -197,7 +213,9 @@ inline KeywordPlace* mark_block(const char* block, std::size_t size, KeywordPlac
 #endif
   for (; word < whole; ++word) check_to_the_end(mark_word(block + word * 64, word), word * 64);
   const std::size_t at = whole * 64;
-  if (at < size) {
+  if (kLastStep && at + 64 == size) {
+    check_to_the_end(mark_word(block + at, whole, true), at);
+  } else if (at < size) {
     const std::size_t rest = size - at;  // 1 to 64
     char padded[64 + kStep] = {};
     std::memcpy(padded, block + at, rest);
