@@ -126,7 +126,8 @@ EventKeyword find_event_keyword_avx2(std::string_view line);
 // clear), and from places on, in the order they stand, the keywords that
 // stand whole in the block, each checked where the search of the same name
 // finds a candidate; gives the end of the places written (at most one a
-// byte). Reads only the block's bytes.
+// byte). The block is below 65,520 bytes, so that a place's ends fit in
+// their 16 bits. Reads only the block's bytes.
 KeywordPlace* mark_keywords_sse2(const char* block, std::size_t size, KeywordPlace* places,
                                  std::uint64_t* low_bytes);
 KeywordPlace* mark_keywords_avx2(const char* block, std::size_t size, KeywordPlace* places,
