@@ -123,14 +123,14 @@ constexpr std::uint32_t find_prefix_multiplier() {
 inline constexpr std::uint32_t kPrefixMultiplier = find_prefix_multiplier();
 
 // For each slot the keyword whose first four bytes hash to it, as sixteen
-// bytes, its own and then zeros, with the mask that keeps as many bytes as it
-// has: sixteen bytes of a text hold the keyword at their start when, masked,
-// they are its bytes. A slot of no keyword keeps only the first byte and
-// holds 0 there: only a NUL holds it, where no candidate stands (a NUL
-// begins no keyword). A keyword of the same first four
-// bytes as one before it in the table has an entry past the slots, which
-// other names (0 for none), in table order. An entry is a cache line of its
-// own, so that a slot's place in the table is the slot shifted.
+// bytes, its own and then zeros, with the mask that keeps as many bytes as
+// it has: sixteen bytes of a text hold the keyword at their start when,
+// masked, they are its bytes. A slot of no keyword keeps only the first byte
+// and holds 0 there: only a NUL holds it, where no candidate stands (a NUL
+// begins no keyword). A keyword of the same first four bytes as one before
+// it in the table has an entry past the slots, which other names (0 for
+// none), in table order. An entry is a cache line of its own, so that a
+// slot's place in the table is the slot shifted.
 struct alignas(64) KeywordSlot {
   alignas(16) unsigned char text[16];
   alignas(16) unsigned char mask[16];
@@ -208,21 +208,21 @@ constexpr const KeywordSlot& slot_of(std::uint32_t prefix) {
 
 // As slot_at, for a candidate (a place whose byte is not 0) with sixteen
 // bytes of the text from it on: the keyword told by one comparison of those
-// bytes, whatever its length (by hold, sixteen_hold or one of the same
-// answers), and its entry given to found(slot) when there is one. Only a
-// slot with a second keyword compares again.
+// bytes, whatever its length (by hold(bytes, slot), which answers as
+// sixteen_hold does), and its entry given to found(slot) when there is one.
+// Only a slot with a second keyword compares again.
 template <typename Hold, typename Found>
-[[gnu::always_inline]] inline void slot_in_sixteen(const char* at, Hold sixteen_hold, Found found) {
+[[gnu::always_inline]] inline void slot_in_sixteen(const char* at, Hold hold, Found found) {
   const KeywordSlot* slot = &slot_of(load32(at));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  if (sixteen_hold(bytes, *slot)) {
+  if (hold(bytes, *slot)) {
     found(*slot);
     return;
   }
   if (slot->other != 0) [[unlikely]] {
     do {
       slot = &kKeywordSlots[slot->other];
-      if (sixteen_hold(bytes, *slot)) {
+      if (hold(bytes, *slot)) {
         found(*slot);
         return;
       }

@@ -105,7 +105,8 @@ inline std::uint64_t lowest_bit(std::uint64_t bits) {
 // candidate, in the order they stand; gives the end of the places. Reads
 // only the block: its last word (and a short block) is copied into a padded
 // one, so the pair of the block's last byte is that byte and 0, which
-// begins no keyword. Each word's candidates are checked in the same pass,
+// begins no keyword, unless the block ends the word and the instruction set
+// marks a last step with that 0 of its own. Each word's candidates are checked in the same pass,
 // without being stored: in the words whose every place has sixteen bytes of
 // the block from it on, those sixteen are compared at once; the last words
 // the long way.
