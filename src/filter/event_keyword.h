@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "filter/keyword_place.h"
+
 namespace tarnwick {
 
 // What a line's keyword makes the filter do with the line.
@@ -127,14 +129,17 @@ EventKeyword find_event_keyword_sse2(std::string_view line);
 // The same search 32 positions at a time; only where the machine has AVX2.
 EventKeyword find_event_keyword_avx2(std::string_view line);
 
-// The marks of a whole block of size bytes, 64 to a word (bit i of word w
-// for byte 64 w + i, the bits past size clear): in candidates where a
-// keyword may start, as the search of the same name finds them, and in
-// low_bytes the bytes below 0x20. Reads only the block's bytes.
-void mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* candidates,
-                        std::uint64_t* low_bytes);
-void mark_keywords_avx2(const char* block, std::size_t size, std::uint64_t* candidates,
-                        std::uint64_t* low_bytes);
+// The marks of a whole block of size bytes: in low_bytes its bytes below
+// 0x20, 64 to a word (bit i of word w for byte 64 w + i, the bits past size
+// clear), and from places on, in the order they stand, the keywords that
+// stand whole in the block, each checked where the search of the same name
+// finds a candidate; gives the end of the places written (at most one a
+// byte). The block is below 65,520 bytes, so that a place's ends fit in
+// their 16 bits. Reads only the block's bytes.
+KeywordPlace* mark_keywords_sse2(const char* block, std::size_t size, KeywordPlace* places,
+                                 std::uint64_t* low_bytes);
+KeywordPlace* mark_keywords_avx2(const char* block, std::size_t size, KeywordPlace* places,
+                                 std::uint64_t* low_bytes);
 // Whether this machine can run the AVX2 search (asks the processor).
 bool have_avx2();
 #endif
@@ -145,8 +150,8 @@ bool have_avx2();
 struct KeywordSearch {
   const char* name;
   EventKeyword (*find)(std::string_view line);
-  void (*mark)(const char* block, std::size_t size, std::uint64_t* candidates,
-               std::uint64_t* low_bytes);
+  KeywordPlace* (*mark)(const char* block, std::size_t size, KeywordPlace* places,
+                        std::uint64_t* low_bytes);
 };
 
 // Every search this machine can run, the portable one first and the one

@@ -107,6 +107,7 @@ constexpr bool high_halves_below_8() {
   return true;
 }
 static_assert(high_halves_below_8(), "a keyword's first two bytes are not all below 0x80");
+static_assert(kNibbles.first_high[0] == 0, "a keyword begins with a byte below 0x10");
 
 // The high halves of the bytes below 0x20, 0 and 1, with the byte's top bit
 // set for them, as the mask of a vector's bytes takes it.
@@ -135,9 +136,27 @@ struct Avx2 {
   // more looks up 0, no bucket, as its high half would give it too.
   __attribute__((target("avx2"))) static unsigned candidates_and_low_bytes(const char* p,
                                                                            unsigned& low) {
-    const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    return pairs_and_low_bytes(first, second, low);
+  }
+
+  // The same for the last 32 bytes of a block, at p: the pair of the last
+  // is that byte and 0, which begins no keyword. Reads p[0] to p[31].
+  __attribute__((target("avx2"))) static unsigned last_candidates_and_low_bytes(const char* p,
+                                                                                unsigned& low) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // The bytes one place on: each lane's after it, the top lane's with a 0.
+    const __m256i second =
+        _mm256_alignr_epi8(_mm256_permute2x128_si256(first, first, 0x81), first, 1);
+    return pairs_and_low_bytes(first, second, low);
+  }
+
+  // The candidates of the 32 pairs of first and second, and in low the low
+  // bytes of first.
+  __attribute__((target("avx2"))) static unsigned pairs_and_low_bytes(__m256i first, __m256i second,
+                                                                      unsigned& low) {
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
     const __m256i first_high = _mm256_and_si256(_mm256_srli_epi16(first, 4), low_half);
     const __m256i second_high = _mm256_and_si256(_mm256_srli_epi16(second, 4), low_half);
     const __m256i buckets = _mm256_and_si256(
@@ -150,6 +169,14 @@ struct Avx2 {
     low = static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_shuffle_epi8(table_of(kLowHighHalves), first_high)));
     return static_cast<unsigned>(_mm256_movemask_epi8(some));
+  }
+
+  // Whether the sixteen bytes hold the slot's keyword: none of the bytes
+  // its mask keeps differs from its text.
+  __attribute__((target("avx2"))) static bool sixteen_hold(__m128i bytes, const KeywordSlot& slot) {
+    const __m128i text = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.text));
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.mask));
+    return _mm_testz_si128(_mm_xor_si128(bytes, text), mask) != 0;
   }
 };
 
@@ -168,11 +195,9 @@ __attribute__((target("avx2"), flatten)) EventKeyword find_event_keyword_avx2(
   return keyword_of(best_in_line<Avx2>(line.data(), line.size()));
 }
 
-__attribute__((target("avx2"), flatten)) void mark_keywords_avx2(const char* block,
-                                                                 std::size_t size,
-                                                                 std::uint64_t* candidates,
-                                                                 std::uint64_t* low_bytes) {
-  mark_block<Avx2>(block, size, candidates, low_bytes);
+__attribute__((target("avx2"), flatten)) KeywordPlace* mark_keywords_avx2(
+    const char* block, std::size_t size, KeywordPlace* places, std::uint64_t* low_bytes) {
+  return mark_block<Avx2>(block, size, places, low_bytes);
 }
 
 }  // namespace tarnwick

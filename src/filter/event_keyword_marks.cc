@@ -1,7 +1,5 @@
 #include "filter/event_keyword_marks.h"
 
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -39,35 +37,25 @@ constexpr bool no_keyword_holds_a_low_byte() {
 }
 static_assert(no_keyword_holds_a_low_byte());
 
-// The keywords' lengths, by row, as a place's end is taken from them: the
-// lengths of kKeywordWords in bytes of their own, one load a place.
-constexpr std::array<std::uint8_t, kKeywordCount> kKeywordLengths = [] {
-  std::array<std::uint8_t, kKeywordCount> lengths{};
-  for (int k = 0; k < kKeywordCount; ++k) {
-    lengths[static_cast<std::size_t>(k)] =
-        static_cast<std::uint8_t>(kKeywordWords[static_cast<std::size_t>(k)].length);
-  }
-  return lengths;
-}();
-
 // For a way that marks no candidates: the low bytes, whole words where the
-// block has them, its last word copied into a padded one; and every place
-// a candidate.
-void mark_low_bytes_and_all(const char* block, std::size_t size, std::uint64_t* candidates,
-                            std::uint64_t* low_bytes) {
+// block has them, its last word copied into a padded one; and the keywords
+// that stand at every place, each place checked as the portable search
+// checks it.
+KeywordPlace* mark_every_place(const char* block, std::size_t size, KeywordPlace* places,
+                               std::uint64_t* low_bytes) {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(block);
   std::size_t at = 0;
-  for (; at + 64 <= size; at += 64) {
-    low_bytes[at / 64] = low_byte_marks(bytes + at);
-    candidates[at / 64] = ~std::uint64_t{0};
-  }
+  for (; at + 64 <= size; at += 64) low_bytes[at / 64] = low_byte_marks(bytes + at);
   if (at < size) {
     unsigned char padded[64] = {};
     std::memcpy(padded, bytes + at, size - at);
-    const std::uint64_t kept = (std::uint64_t{1} << (size - at)) - 1;
-    low_bytes[at / 64] = low_byte_marks(padded) & kept;
-    candidates[at / 64] = kept;
+    low_bytes[at / 64] = low_byte_marks(padded) & ((std::uint64_t{1} << (size - at)) - 1);
   }
+  for (std::size_t place = 0; place < size; ++place) {
+    const KeywordSlot* const slot = slot_at(block, size, place);
+    if (slot != nullptr) *places++ = place_of(*slot, place);
+  }
+  return places;
 }
 
 }  // namespace
@@ -81,38 +69,11 @@ KeywordMarks::KeywordMarks(const KeywordSearch& search) : search_(search.find), 
 
 void KeywordMarks::mark(const char* block, std::size_t size, std::uint64_t* low_bytes) {
   TARNWICK_ASSERT(size <= kMaxBlock, "a block larger than the marks have room for");
-  if (mark_ == nullptr) {
-    mark_low_bytes_and_all(block, size, candidate_bits_, low_bytes);
-  } else {
-    mark_(block, size, candidate_bits_, low_bytes);
-  }
-  // Each candidate checked against the keyword of its first four bytes; a
-  // way's marks give none in the block's last byte, so its pair lies in the
-  // block, and the long way reads no byte past the block either.
-  // In the words whose every place has sixteen bytes of the block from it
-  // on, those sixteen are compared at once; the last words the long way.
-  KeywordPlace* found = found_ + 1;  // after the first place, 0
-  const auto note = [&](std::size_t at, int row) {
-    *found++ = {static_cast<std::uint16_t>(at),
-                static_cast<std::uint16_t>(at + kKeywordLengths[static_cast<std::size_t>(row)]),
-                row};
-  };
-  std::size_t word = 0;
-#if defined(__SSE2__)
-  for (; word * 64 + 64 + 15 <= size; ++word) {
-    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
-      row_in_sixteen(block + at, [&](int row) { note(at, row); });
-    }
-  }
-#endif
-  for (; word * 64 < size; ++word) {
-    for (std::uint64_t bits = candidate_bits_[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t at = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
-      const int row = row_at(block, size, at);
-      if (row != kKeywordCount) note(at, row);
-    }
-  }
+  // The places start after the first, 0, and end with one at kEnd.
+  static_assert(kMaxBlock + 16 < kEnd, "a keyword's end in the block is below kEnd");
+  KeywordPlace* const found = mark_ != nullptr
+                                  ? mark_(block, size, found_ + 1, low_bytes)
+                                  : mark_every_place(block, size, found_ + 1, low_bytes);
   *found = {kEnd, kEnd, 0};
   next_ = 1;
   block_ = block;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "filter/event_keyword.h"
+#include "filter/keyword_place.h"
 
 namespace tarnwick {
 
@@ -62,21 +63,13 @@ class KeywordMarks {
 
  private:
   EventKeyword (*search_)(std::string_view line);
-  void (*mark_)(const char* block, std::size_t size, std::uint64_t* candidates,
-                std::uint64_t* low_bytes);
-  // The candidates of the block, one bit a byte as the way marks them.
-  std::uint64_t candidate_bits_[kMaxBlock / 64];
+  KeywordPlace* (*mark_)(const char* block, std::size_t size, KeywordPlace* places,
+                         std::uint64_t* low_bytes);
   // The keywords that stand in the block, each checked once where the way
-  // marks a candidate, in order of their places: where each starts and
-  // ends, and its row in the table. The list starts at 1, after a first
-  // keyword at place 0 that is no later than any line's start, and ends with
-  // one at kEnd, past any place. No keyword begins another, so a place holds
-  // one at most.
-  struct KeywordPlace {
-    std::uint16_t start;
-    std::uint16_t end;
-    std::int32_t row;
-  };
+  // marks a candidate, in order of their places. The list starts at 1, after
+  // a first keyword at place 0 that is no later than any line's start, and
+  // ends with one at kEnd, past any place. No keyword begins another, so a
+  // place holds one at most.
   static constexpr std::uint16_t kEnd = 0xFFFF;
   static_assert(kMaxBlock < kEnd);
   KeywordPlace found_[kMaxBlock + 2];  // the first two set at the start, the rest as marked

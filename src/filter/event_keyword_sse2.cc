@@ -69,9 +69,9 @@ EventKeyword find_event_keyword_sse2(std::string_view line) {
   return keyword_of(best_in_line<Sse2>(line.data(), line.size()));
 }
 
-void mark_keywords_sse2(const char* block, std::size_t size, std::uint64_t* candidates,
-                        std::uint64_t* low_bytes) {
-  mark_block<Sse2>(block, size, candidates, low_bytes);
+KeywordPlace* mark_keywords_sse2(const char* block, std::size_t size, KeywordPlace* places,
+                                 std::uint64_t* low_bytes) {
+  return mark_block<Sse2>(block, size, places, low_bytes);
 }
 
 }  // namespace tarnwick

@@ -14,6 +14,7 @@
 #endif
 
 #include "filter/event_keyword.h"
+#include "filter/keyword_place.h"
 #include "internal/keyword_match.h"
 
 namespace tarnwick::keyword_match {
@@ -121,96 +122,112 @@ constexpr std::uint32_t find_prefix_multiplier() {
 
 inline constexpr std::uint32_t kPrefixMultiplier = find_prefix_multiplier();
 
-// For each slot the keyword rows whose first four bytes hash to it: row,
-// then other for a second keyword of the same four bytes; kKeywordCount
-// where there is none.
-struct PrefixTable {
-  unsigned char row[1u << kPrefixBits];
-  unsigned char other[1u << kPrefixBits];
-  bool two_at_most = true;
+// For each slot the keyword whose first four bytes hash to it, as sixteen
+// bytes, its own and then zeros, with the mask that keeps as many bytes as
+// it has: sixteen bytes of a text hold the keyword at their start when,
+// masked, they are its bytes. A slot of no keyword keeps only the first byte
+// and holds 0 there: only a NUL holds it, where no candidate stands (a NUL
+// begins no keyword). A keyword of the same first four bytes as one before
+// it in the table has an entry past the slots, which other names (0 for
+// none), in table order. An entry is a cache line of its own, so that a
+// slot's place in the table is the slot shifted.
+struct alignas(64) KeywordSlot {
+  alignas(16) unsigned char text[16];
+  alignas(16) unsigned char mask[16];
+  unsigned char row;    // kKeywordCount for none
+  unsigned char other;  // the entry of the next keyword of the same four bytes, or 0
+  // The keyword's place at 0 as one word (see place_of).
+  std::uint64_t place;
 };
 
-constexpr PrefixTable make_prefix_table() {
-  PrefixTable table{};
-  for (unsigned slot = 0; slot < (1u << kPrefixBits); ++slot) {
-    table.row[slot] = kKeywordCount;
-    table.other[slot] = kKeywordCount;
+inline constexpr std::size_t kSlots = std::size_t{1} << kPrefixBits;
+
+using KeywordSlots = std::array<KeywordSlot, kSlots + kKeywordCount>;
+
+inline constexpr KeywordSlots kKeywordSlots = [] {
+  KeywordSlots slots{};
+  for (KeywordSlot& slot : slots) {
+    slot.mask[0] = 0xFF;
+    slot.row = kKeywordCount;
   }
+  std::size_t extra = kSlots;
   for (int k = 0; k < kKeywordCount; ++k) {
-    const unsigned slot = prefix_slot(prefix_of(kEventKeywordTexts[k]), kPrefixMultiplier);
-    if (table.row[slot] == kKeywordCount) {
-      table.row[slot] = static_cast<unsigned char>(k);
-    } else if (table.other[slot] == kKeywordCount) {
-      table.other[slot] = static_cast<unsigned char>(k);
-    } else {
-      table.two_at_most = false;
+    const std::string_view text = kEventKeywordTexts[k];
+    std::size_t at = prefix_slot(prefix_of(text), kPrefixMultiplier);
+    if (slots[at].row != kKeywordCount) {
+      while (slots[at].other != 0) at = slots[at].other;
+      slots[at].other = static_cast<unsigned char>(extra);
+      at = extra++;
     }
+    KeywordSlot& slot = slots[at];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      slot.text[i] = static_cast<unsigned char>(text[i]);
+      slot.mask[i] = 0xFF;
+    }
+    slot.row = static_cast<unsigned char>(k);
+    slot.place = std::bit_cast<std::uint64_t>(
+        KeywordPlace{0, static_cast<std::uint16_t>(text.size()), static_cast<std::int32_t>(k)});
   }
-  return table;
+  return slots;
+}();
+static_assert(kSlots + kKeywordCount <= 256, "an entry's other names any entry");
+
+constexpr const KeywordSlot& slot_of(std::uint32_t prefix) {
+  return kKeywordSlots[prefix_slot(prefix, kPrefixMultiplier)];
 }
 
-inline constexpr PrefixTable kPrefixes = make_prefix_table();
-static_assert(kPrefixes.two_at_most, "no three keywords share their first four bytes");
+// The entry of the keyword that stands whole at data[pos] in the size bytes
+// of data, or nullptr. Reads no byte past data[size - 1].
+[[gnu::always_inline]] inline const KeywordSlot* slot_at(const char* data, std::size_t size,
+                                                         std::size_t pos) {
+  if (size - pos < kShortestKeyword) return nullptr;
+  for (const KeywordSlot* slot = &slot_of(load32(data + pos));;
+       slot = &kKeywordSlots[slot->other]) {
+    if (slot->row == kKeywordCount) return nullptr;
+    if (keyword_at(slot->row, data, size, pos)) return slot;
+    if (slot->other == 0) return nullptr;
+  }
+}
 
-// The row of the keyword that stands whole at data[pos] in the size bytes
-// of data, or kKeywordCount. Reads no byte past data[size - 1].
-[[gnu::always_inline]] inline int row_at(const char* data, std::size_t size, std::size_t pos) {
-  if (size - pos < kShortestKeyword) return kKeywordCount;
-  const unsigned slot = prefix_slot(load32(data + pos), kPrefixMultiplier);
-  const int row = kPrefixes.row[slot];
-  if (row == kKeywordCount) return kKeywordCount;
-  if (keyword_at(row, data, size, pos)) return row;
-  const int other = kPrefixes.other[slot];
-  if (other != kKeywordCount && keyword_at(other, data, size, pos)) return other;
-  return kKeywordCount;
+// The place of the slot's keyword at the start at, made as one word: the
+// place at 0 of the keyword, its end the keyword's length, with the start
+// added to both ends (at + length stays below 0x10000).
+[[gnu::always_inline]] inline KeywordPlace place_of(const KeywordSlot& slot, std::size_t at) {
+  constexpr std::uint64_t kStart = std::bit_cast<std::uint64_t>(KeywordPlace{1, 1, 0});
+  return std::bit_cast<KeywordPlace>(slot.place + at * kStart);
 }
 
 #if defined(__SSE2__)
-// Each keyword as sixteen bytes, its own and then zeros, and the mask that
-// keeps as many bytes as it has: sixteen bytes of a text hold the keyword
-// at their start when, masked, they are its bytes. Row kKeywordCount masks
-// every byte away and holds a byte that is not 0: no text holds it.
-struct KeywordSixteen {
-  alignas(16) unsigned char text[16];
-  alignas(16) unsigned char mask[16];
-};
-
-inline constexpr std::array<KeywordSixteen, kKeywordCount + 1> kKeywordSixteens = [] {
-  std::array<KeywordSixteen, kKeywordCount + 1> sixteens{};
-  for (int k = 0; k < kKeywordCount; ++k) {
-    const std::string_view text = kEventKeywordTexts[k];
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      sixteens[k].text[i] = static_cast<unsigned char>(text[i]);
-      sixteens[k].mask[i] = 0xFF;
-    }
-  }
-  sixteens[kKeywordCount].text[0] = 1;
-  return sixteens;
-}();
-
-[[gnu::always_inline]] inline bool sixteen_hold(__m128i bytes, int k) {
-  const KeywordSixteen& keyword = kKeywordSixteens[k];
+[[gnu::always_inline]] inline bool sixteen_hold(__m128i bytes, const KeywordSlot& slot) {
   const __m128i masked =
-      _mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(keyword.mask)));
+      _mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(slot.mask)));
   const __m128i same =
-      _mm_cmpeq_epi8(masked, _mm_load_si128(reinterpret_cast<const __m128i*>(keyword.text)));
+      _mm_cmpeq_epi8(masked, _mm_load_si128(reinterpret_cast<const __m128i*>(slot.text)));
   return _mm_movemask_epi8(same) == 0xFFFF;
 }
 
-// As row_at, for a place with sixteen bytes of the text from it on: the
-// keyword told by one comparison of those bytes, whatever its length, and
-// given to found(row) when there is one.
-template <typename Found>
-[[gnu::always_inline]] inline void row_in_sixteen(const char* at, Found found) {
-  const unsigned slot = prefix_slot(load32(at), kPrefixMultiplier);
+// As slot_at, for a candidate (a place whose byte is not 0) with sixteen
+// bytes of the text from it on: the keyword told by one comparison of those
+// bytes, whatever its length (by hold(bytes, slot), which answers as
+// sixteen_hold does), and its entry given to found(slot) when there is one.
+// Only a slot with a second keyword compares again.
+template <typename Hold, typename Found>
+[[gnu::always_inline]] inline void slot_in_sixteen(const char* at, Hold hold, Found found) {
+  const KeywordSlot* slot = &slot_of(load32(at));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const int row = kPrefixes.row[slot];
-  if (sixteen_hold(bytes, row)) {
-    found(row);
+  if (hold(bytes, *slot)) {
+    found(*slot);
     return;
   }
-  const int other = kPrefixes.other[slot];
-  if (sixteen_hold(bytes, other)) found(other);
+  if (slot->other != 0) [[unlikely]] {
+    do {
+      slot = &kKeywordSlots[slot->other];
+      if (hold(bytes, *slot)) {
+        found(*slot);
+        return;
+      }
+    } while (slot->other != 0);
+  }
 }
 #endif
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "filter/keyword_place.h"
 #include "internal/keyword_candidates.h"
 #include "internal/keyword_match.h"
 
@@ -83,35 +84,69 @@ inline int best_in_line(const char* data, std::size_t size) {
   return best_of(tail >> (2 * kStep - last), data, size, 2 * kStep, best);
 }
 
+// The number of the lowest bit set in bits, which is not 0: countr_zero,
+// without the clearing of the result's register that compilers put before
+// the instruction for processors on which it waits for that register. The
+// instruction is tzcnt, which a processor without it runs as bsf: the same
+// for bits that are not 0.
+inline std::uint64_t lowest_bit(std::uint64_t bits) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  std::uint64_t number;
+  __asm__("tzcnt %1, %0" : "=r"(number) : "r"(bits) : "cc");
+  return number;
+#else
+  return static_cast<std::uint64_t>(std::countr_zero(bits));
+#endif
+}
+
 // The marks of a block, 64 bytes to a word, bit i of word w for byte
-// 64 w + i: in candidates the positions where a keyword may start, in
-// low_bytes the bytes below 0x20; bits past size are clear. Reads only the
-// block: its last word (and a short block) is copied into a padded one, so
-// the pair of the block's last byte is that byte and 0, which begins no
-// keyword.
+// 64 w + i: in low_bytes the bytes below 0x20, the bits past size clear, and
+// from places on each keyword found where the instruction set marks a
+// candidate, in the order they stand; gives the end of the places. Reads
+// only the block: its last word (and a short block) is copied into a padded
+// one, so the pair of the block's last byte is that byte and 0, which
+// begins no keyword, unless the block ends the word and the instruction set
+// marks a last step with that 0 of its own. Each word's candidates are checked in the same pass,
+// without being stored: in the words whose every place has sixteen bytes of
+// the block from it on, those sixteen are compared at once; the last words
+// the long way.
 template <typename Isa>
-inline void mark_block(const char* block, std::size_t size, std::uint64_t* candidates,
-                       std::uint64_t* low_bytes) {
+inline KeywordPlace* mark_block(const char* block, std::size_t size, KeywordPlace* places,
+                                std::uint64_t* low_bytes) {
   constexpr std::size_t kStep = Isa::kStep;
   static_assert(64 % kStep == 0);
-  // On a little-endian machine each step's masks are stored as the bytes of
-  // the word they stand in, without being shifted into place.
+  // On a little-endian machine each step's low bytes are stored as the
+  // bytes of the word they stand in, without being shifted into place.
   using StepMask = std::conditional_t<kStep == 32, std::uint32_t, std::uint16_t>;
   static_assert(sizeof(StepMask) * 8 == kStep);
-  const auto put = [](std::uint64_t* words, std::size_t word, std::size_t part, StepMask mask) {
-    std::memcpy(reinterpret_cast<char*>(words + word) + part / 8, &mask, sizeof mask);
+  // The last step of a block taken without a byte after it, where the
+  // instruction set can and its steps' masks are stored as they are.
+  constexpr bool kLastStep =
+      std::endian::native == std::endian::little && requires(const char* p, unsigned& bits) {
+    Isa::candidates_and_low_bytes(p, bits);
+    Isa::last_candidates_and_low_bytes(p, bits);
   };
-  const auto mark_word = [&](const char* p, std::size_t word) {
+  // The candidates of the word at p, its low bytes stored; for a word that
+  // ends the block, without reading past it (where kLastStep).
+  const auto mark_word = [&](const char* p, std::size_t word, bool ends_block = false) {
+    std::uint64_t found = 0;
     if constexpr (std::endian::native == std::endian::little &&
                   requires(unsigned& bits) { Isa::candidates_and_low_bytes(p, bits); }) {
       for (std::size_t part = 0; part < 64; part += kStep) {
         unsigned bits = 0;
-        put(candidates, word, part,
-            static_cast<StepMask>(Isa::candidates_and_low_bytes(p + part, bits)));
-        put(low_bytes, word, part, static_cast<StepMask>(bits));
+        unsigned step = 0;
+        if constexpr (kLastStep) {
+          step = ends_block && part + kStep == 64
+                     ? Isa::last_candidates_and_low_bytes(p + part, bits)
+                     : Isa::candidates_and_low_bytes(p + part, bits);
+        } else {
+          step = Isa::candidates_and_low_bytes(p + part, bits);
+        }
+        found |= static_cast<std::uint64_t>(step) << part;
+        const auto low = static_cast<StepMask>(bits);
+        std::memcpy(reinterpret_cast<char*>(low_bytes + word) + part / 8, &low, sizeof low);
       }
     } else {
-      std::uint64_t found = 0;
       std::uint64_t low = 0;
       for (std::size_t part = 0; part < 64; part += kStep) {
         if constexpr (requires(unsigned& bits) { Isa::candidates_and_low_bytes(p, bits); }) {
@@ -124,25 +159,76 @@ inline void mark_block(const char* block, std::size_t size, std::uint64_t* candi
           low |= static_cast<std::uint64_t>(Isa::low_bytes(p + part)) << part;
         }
       }
-      candidates[word] = found;
       low_bytes[word] = low;
+    }
+    return found;
+  };
+  // The candidates from base on checked the long way.
+  const auto check_to_the_end = [&](std::uint64_t found, std::size_t base) {
+    for (; found != 0; found &= found - 1) {
+      const std::size_t at = base + static_cast<unsigned>(std::countr_zero(found));
+      const KeywordSlot* const slot = slot_at(block, size, at);
+      if (slot != nullptr) *places++ = place_of(*slot, at);
     }
   };
   // The words with a byte of the block after them, counted once.
   const std::size_t whole = size == 0 ? 0 : (size - 1) / 64;
-  for (std::size_t word = 0; word < whole; ++word) mark_word(block + word * 64, word);
+  std::size_t word = 0;
+#if defined(__SSE2__)
+  // The words whose last place has fifteen bytes of the block after it.
+  const std::size_t sixteens = size < 64 + 15 ? 0 : (size - 64 - 15) / 64 + 1;
+  // The sixteen bytes compared by the instruction set's own way, where it
+  // has one.
+  const auto hold = [](__m128i bytes, const KeywordSlot& slot) {
+    if constexpr (requires { Isa::sixteen_hold(bytes, slot); }) {
+      return Isa::sixteen_hold(bytes, slot);
+    } else {
+      return sixteen_hold(bytes, slot);
+    }
+  };
+  // Places counted in 32 bits, into which the low bit's number goes
+  // without being widened to 64 first.
+  const auto check_sixteens = [&](std::uint64_t found, std::uint32_t base) {
+    for (; found != 0; found &= found - 1) {
+      const std::uint32_t at = base + static_cast<std::uint32_t>(lowest_bit(found));
+      slot_in_sixteen(block + at, hold,
+                      [&](const KeywordSlot& slot) { *places++ = place_of(slot, at); });
+    }
+  };
+  // The next word is marked before a word's candidates are checked, so
+  // that the marks do not wait behind the checks' branches, which the
+  // processor often guesses wrong.
+  if (sixteens != 0) {
+    const char* bytes = block;
+    std::uint32_t base = 0;
+    std::uint64_t next = mark_word(bytes, word);
+    for (++word; word < sixteens; ++word) {
+      const std::uint64_t found = next;
+      bytes += 64;
+      next = mark_word(bytes, word);
+      check_sixteens(found, base);
+      base += 64;
+    }
+    check_sixteens(next, base);
+  }
+#endif
+  for (; word < whole; ++word) check_to_the_end(mark_word(block + word * 64, word), word * 64);
   const std::size_t at = whole * 64;
-  if (at < size) {
+  if (kLastStep && at + 64 == size) {
+    check_to_the_end(mark_word(block + at, whole, true), at);
+  } else if (at < size) {
     const std::size_t rest = size - at;  // 1 to 64
     char padded[64 + kStep] = {};
     std::memcpy(padded, block + at, rest);
-    mark_word(padded, at / 64);
+    std::uint64_t found = mark_word(padded, at / 64);
     if (rest < 64) {
       const std::uint64_t kept = (std::uint64_t{1} << rest) - 1;
-      candidates[at / 64] &= kept;
+      found &= kept;
       low_bytes[at / 64] &= kept;
     }
+    check_to_the_end(found, at);
   }
+  return places;
 }
 
 }  // namespace tarnwick::keyword_match
