@@ -33,17 +33,16 @@ class DayfileReader {
     // A byte above Ctrl-Z starts a line; the NUL after the block is none,
     // and neither is the byte at the place the reader stands once it is at
     // its end (or before it is open).
-    if (static_cast<unsigned char>(block_[position_]) > kCtrlZ) {
-      line_ahead_ = true;
-      return false;
-    }
+    if (starts_line(position_)) return false;
     if (end_) return true;
     if (position_ == fill_ && !read_next_block()) return true;
     if (buffer_[position_] == kCtrlZ) {
       end_ = true;
       return true;
     }
-    line_ahead_ = true;
+    // A line is ahead; one that starts with a byte above Ctrl-Z says so
+    // itself.
+    line_ahead_ = !starts_line(position_);
     return false;
   }
   // The next event line and its keyword; 62 at the end. The line stays
@@ -51,8 +50,10 @@ class DayfileReader {
   // buffer is handed on as a view of it, any other is gathered into a
   // buffer of its own.
   EventLine read_event_line() {
-    if (!line_ahead_ && at_end()) refuse_past_end();
-    line_ahead_ = false;
+    if (!starts_line(position_)) {
+      if (!line_ahead_ && at_end()) refuse_past_end();
+      line_ahead_ = false;
+    }
     // The common line lies in the buffer and ends in a carriage return and
     // a line feed, the first low bytes from its start: it is handed on as it
     // stands in the buffer, which is not refilled before the next at_end or
@@ -116,7 +117,13 @@ class DayfileReader {
   std::uint64_t bytes_read_ = 0;    // from the file so far
   std::uint64_t size_at_open_ = 0;  // its size when it was opened; 0 for none
   bool end_ = true;                 // nothing more is delivered
-  bool line_ahead_ = false;         // at_end found a line, which no read_line took yet
+  // at_end found a line that starts with a byte of Ctrl-Z or below, which
+  // no read_line took yet
+  bool line_ahead_ = false;
+  // Whether the byte at place, above Ctrl-Z, starts a line by itself.
+  bool starts_line(std::size_t place) const {
+    return static_cast<unsigned char>(block_[place]) > kCtrlZ;
+  }
   // One bit for each byte of the buffer: set for the bytes below 0x20, among
   // them every NUL, LF, CR and Ctrl-Z; made once for each block read, in the
   // same pass as the block's keyword marks. The bit of the NUL after the

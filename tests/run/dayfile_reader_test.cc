@@ -289,14 +289,17 @@ TEST_F(ReaderTest, LineFeedOnlyFileOverTheLimit) {
 }
 
 TEST_F(ReaderTest, ReadPastTheEndIsError62) {
+  // The last line empty, or one that starts with a line feed: lines that
+  // start with a byte the end test looks at twice.
   for (const std::string& bytes : {""s, "AB\r\n"s,
                                    "AB\x1A"
-                                   "CD"s}) {
+                                   "CD"s,
+                                   "\r\n"s, "AB\r\n\r\n"s, "\nAB\r\n"s}) {
     DayfileReader reader;
     reader.open_resolved(resolved("C:\\IN.LST", write_file("in.lst", bytes)));
     while (!reader.at_end()) reader.read_line();
     EXPECT_TRUE(reader.at_end());
-    EXPECT_EQ(fatal_number([&] { reader.read_line(); }), 62) << "past the end";
+    EXPECT_EQ(fatal_number([&] { reader.read_line(); }), 62) << "past the end of " << bytes;
   }
 }
 
