@@ -83,7 +83,6 @@ class DayfileReader {
   // gathered into a buffer of its own.
   void tell_before_reuse(LineKeeper& keeper) { keeper_ = &keeper; }
 
-
   // The bytes that end or break a line.
   static constexpr char kNul = 0x00;
   static constexpr char kLineFeed = 0x0A;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/fatal_error.h"
-#include "filter/event_keyword.h"
 #include "dayfile_test_support.h"
+#include "filter/event_keyword.h"
 #include "support/fake_system_calls.h"
 #include "support/fatal_number.h"
 
