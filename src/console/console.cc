@@ -263,8 +263,11 @@ void Console::screen_progress(std::int32_t count, std::string_view line) {
 }
 
 void Console::form_layout_progress(std::int32_t count, std::string_view line) {
-  form_progress({layout::kCountRow, layout::kCountColumn}, count,
-                {layout::kLineRow, layout::kLineColumn}, layout::kLineBlanks, line);
+  form_progress({{layout::kCountRow, layout::kCountColumn},
+                 count,
+                 {layout::kLineRow, layout::kLineColumn},
+                 layout::kLineBlanks,
+                 line});
 }
 
 // On a discarded stream only the places are checked and the cursor set.
@@ -272,8 +275,8 @@ void Console::form_layout_progress(std::int32_t count, std::string_view line) {
 // every line end, the three texts are three lines of the stream, put in at
 // once when the line holds no byte below 0x20 and they fit with room to
 // spare. Else each is formed in turn.
-void Console::form_progress(Place count_at, std::int32_t count, Place line_at,
-                            std::string_view blanks, std::string_view line) {
+void Console::form_progress(const Progress& progress) {
+  const auto [count_at, count, line_at, blanks, line] = progress;
   if (discarded()) {
     locate(count_at.row, count_at.column);
     locate(line_at.row, line_at.column);

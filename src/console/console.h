@@ -113,7 +113,7 @@ class Console {
         return;
       }
     }
-    form_progress(count_at, count, line_at, blanks.view(), line);
+    form_progress({count_at, count, line_at, blanks.view(), line});
   }
 
   // For the fatal-error report and the key prompt: a line end, and text
@@ -201,8 +201,18 @@ class Console {
   void form_line(std::string_view text);
   void form_plain_line(std::string_view text);
   void form_count(std::int32_t value);
-  [[gnu::noinline]] void form_progress(Place count_at, std::int32_t count, Place line_at,
-                                       std::string_view blanks, std::string_view line);
+  // A progress as print_progress is given it, in one piece: passed to the
+  // general way by its address, so that the run's loop, which holds that
+  // call inline, pushes no arguments for it and needs no frame pointer,
+  // which leaves the loop one register more.
+  struct Progress {
+    Place count_at;
+    std::int32_t count;
+    Place line_at;
+    std::string_view blanks;
+    std::string_view line;
+  };
+  [[gnu::noinline]] void form_progress(const Progress& progress);
   // The fit rule: a text of length bytes that does not fit in the rest of
   // the row, and does not start in column 1, starts after a line end.
   void fit(std::size_t length) {
